@@ -1,0 +1,1 @@
+// placeholder for a folder without sources yet

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the game and starts it in a window on the demo data. Extra arguments go to dunmar
+# (for example --scale 3, --device NAME, --fullscreen, --mute).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/setup.sh"
+"$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+exec "$here/build/dunmar" --root "$here/build/demo" "$@"

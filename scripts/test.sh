@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test. SANITIZE=1 uses the address/undefined-sanitizer build in
+# build-asan/; otherwise build/. WERROR=1 turns warnings into errors.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/setup.sh"
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+dir="$here/build"
+if [ "${SANITIZE:-0}" = "1" ]; then
+  dir="$here/build-asan"
+  opts+=(-DGRANARY_SANITIZE=ON -DGRANARY_BENCH=OFF)
+fi
+if [ "${WERROR:-0}" = "1" ]; then opts+=(-DGRANARY_WERROR=ON); fi
+"$here/scripts/build.sh" "$dir" "${opts[@]}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$dir"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300
+if [ "${SANITIZE:-0}" != "1" ] && [ -x "$dir/bench/granary_bench" ]; then
+  # Benchmarks only have to run; they never gate on a time.
+  "$dir/bench/granary_bench" --benchmark_min_time=0.01 >/dev/null
+fi
