@@ -1,14 +1,18 @@
-// Device services the rest of the program calls: debug output, message boxes,
-// memory status, process exit. (The device layer grows this set.)
+// Device services the rest of the program calls: debug output, message boxes, memory
+// status, device information, process exit.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
-// Debugger output: a line of narrow text (the caller supplies any newline).
+// Debugger output: a line of narrow text (the caller supplies any newline). Written to
+// stderr when GRANARY_DEBUG is set in the environment; the last 64 KB are kept.
 void DebugOutput(const std::string& text);
+const std::string& DebugLog();
+void ClearDebugLog();
 
 // Message box flags, as the device knows them.
 enum : uint32_t {
@@ -20,10 +24,34 @@ enum : uint32_t {
   MB_SETFOREGROUND_ = 0x10000,
 };
 // Shows (SDL) or records (headless) a message box; returns the pressed button (1 = OK).
+// Every box is recorded in both back-ends.
 int MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags);
+struct RecordedMessageBox {
+  std::u16string text;
+  std::u16string caption;
+  uint32_t flags = 0;
+};
+const std::vector<RecordedMessageBox>& RecordedMessageBoxes();
+void ClearRecordedMessageBoxes();
 
-// Available physical memory in bytes, as the device reports it.
+// Available physical memory in bytes, as the device reports it: a set value if any,
+// otherwise the current device preset's memory.
 uint64_t AvailablePhysicalMemory();
+void SetAvailablePhysicalMemory(uint64_t bytes);
+void ClearAvailablePhysicalMemory();
+
+// The device's OEM information text (SystemParametersInfo SPI_GETOEMINFO), truncated to
+// `capacity` - 1 characters. A set name wins over the device preset's.
+std::u16string GetOemInfo(size_t capacity = 100);
+void SetOemName(const std::string& name);
+void ClearOemName();
+
+// Restore hooks run by Exit (newest first), e.g. registry values and display orientation.
+using ExitHook = void (*)();
+void AddExitHook(ExitHook hook);
+void RemoveExitHook(ExitHook hook);
+// Runs and removes every exit hook (also done by Exit).
+void RunExitHooks();
 
 // Ends the process: runs the registered restore hooks, then exits with `code`
 // (0 normal end, 1 fatal data or memory error, 2 crash).

@@ -1,0 +1,56 @@
+// The fatal stop for a missing required data file.
+#include "core/fatal.h"
+
+#include <string>
+
+#include "core/text.h"
+#include "platform/files.h"
+#include "platform/services.h"
+
+namespace {
+void (*g_fatal_hook)() = nullptr;
+
+// The wide text as UTF-8 for the error file (unpaired surrogates become '?').
+std::string ToUtf8(std::u16string_view w) {
+  std::string out;
+  for (size_t i = 0; i < w.size(); ++i) {
+    uint32_t c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = '?';
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void SetFatalErrorHook(void (*hook)()) { g_fatal_hook = hook; }
+
+void FatalFileError(std::u16string_view name) {
+  std::u16string text = u"Failed to open file:\n";
+  text.append(name);
+  text.append(u"\nexiting application.");
+  std::string bytes = ToUtf8(text);
+  // Nothing is written if the file cannot be made; the stop goes on.
+  plat::WriteFileAtomic(MakeAppPath(u"granary_error.txt"), bytes.data(), bytes.size());
+  if (g_fatal_hook) g_fatal_hook();
+  plat::MessageBox(text, u"Dunmar 'Iron Meadow'", plat::MB_ICONEXCLAMATION_);
+  plat::Exit(1);
+}

@@ -1,0 +1,402 @@
+// The plain and zoom blitters. Every flag combination a blitter knows has its own
+// loop (a template instance); the case is chosen once per call.
+#include "gfx/blit.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/mem.h"
+#include "gfx/blit_internal.h"
+
+using namespace blit;
+
+namespace blit {
+
+uint32_t ResolveDynamic(const BlitTarget* t, const Visible& v, uint32_t flags) {
+  uint64_t sum = 0;
+  for (int32_t y = v.top; y < v.bottom; ++y) {
+    const uint16_t* row = Row(t, y);
+    uint32_t rowSum = 0;  // at most 744 per pixel: a row of 5 million pixels fits
+    for (int32_t x = v.left; x < v.right; ++x) {
+      uint32_t p = row[x];
+      rowSum += ((p >> 8) & 0xF8u) + ((p >> 3) & 0xFCu) + ((p << 3) & 0xF8u);
+    }
+    sum += rowSum;
+  }
+  uint64_t n = static_cast<uint64_t>(v.right - v.left) * static_cast<uint64_t>(v.bottom - v.top);
+  uint64_t mean = sum / (3 * n);
+  return (flags & ~BLT_DYNAMIC) | (mean < 128 ? BLT_LIGHTEN : BLT_DARKEN);
+}
+
+}  // namespace blit
+
+// ---------------------------------------------------------------------------------
+// Decoded run-length pixels.
+
+static void DecodeRunLength(Image* image) {
+  const int32_t w = image->width, h = image->height;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  const uint16_t* palette = RunLengthImage_Palette(image);
+  const uint8_t* alphaTable = RunLengthImage_AlphaTable(image);
+  uint16_t* px = static_cast<uint16_t*>(MemAlloc(std::max<size_t>(n, 1) * sizeof(uint16_t)));
+  uint8_t* am = alphaTable ? static_cast<uint8_t*>(MemAlloc(std::max<size_t>(n, 1))) : nullptr;
+  for (size_t i = 0; i < n; ++i) px[i] = K;
+  if (am) std::memset(am, 0, n);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t len = 0;
+    const uint8_t* codes = RunLengthImage_Row(image, y, &len);
+    uint16_t* out = px + static_cast<size_t>(y) * w;
+    uint8_t* aout = am ? am + static_cast<size_t>(y) * w : nullptr;
+    int32_t x = 0;
+    uint32_t i = 0;
+    while (i < len && x < w) {
+      uint8_t c = codes[i];
+      int32_t count = 1, index = -1;
+      if (c == 254) {
+        index = codes[i + 1];
+        count = codes[i + 2];
+        i += 3;
+      } else if (c == 255) {
+        count = codes[i + 1];
+        i += 2;
+      } else {
+        if (c != 0) index = c;
+        i += 1;
+      }
+      int32_t end = std::min(w, x + count);
+      if (index >= 0) {
+        for (int32_t k = x; k < end; ++k) {
+          out[k] = palette[index];
+          if (aout) aout[k] = alphaTable[index];
+        }
+      }
+      x = end;
+    }
+  }
+  image->decoded = px;
+  image->decodedAlpha = am;
+}
+
+const uint16_t* Blit_DecodedPixels(Image* image) {
+  if (!Image_IsRunLength(image)) return image->pixels;
+  if (!image->decoded && image->pixels && image->rowOffsets) DecodeRunLength(image);
+  return image->decoded;
+}
+
+const uint8_t* Blit_DecodedAlpha(Image* image) {
+  if (!Image_IsRunLength(image)) return image->alphaMap;
+  Blit_DecodedPixels(image);
+  return image->decodedAlpha;
+}
+
+// The source of a zoom or rotation blit: plain pixels (decoded for run-length images),
+// with ALPHA_PIXEL dropped for good when a plain image has no alpha map. Returns the
+// case key; false when there is nothing to draw from.
+bool blit::ZoomSource(Sprite* sprite, const uint32_t* cases, int ncases, Frame* f, uint32_t* key) {
+  Image* image = Sprite_Image(sprite);
+  if (!image) return false;
+  const bool rle = Image_IsRunLength(image);
+  const uint16_t* px = rle ? Blit_DecodedPixels(image) : image->pixels;
+  const uint8_t* am = rle ? Blit_DecodedAlpha(image) : image->alphaMap;
+  uint32_t flags = sprite->flags;
+  if (!rle && !am) sprite->flags = flags = flags & ~ALPHA_PIXEL;
+  if (rle && !am) flags &= ~ALPHA_PIXEL;
+  if (!FrameOf(sprite, px, am, image->width, image->height, f)) return false;
+  uint32_t k = flags & kBlitCaseMask;
+  *key = rle ? KeyedFormFor(k, cases, ncases) : k;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// BlitPlain.
+
+namespace {
+
+struct PlainArgs {
+  const BlitTarget* t;
+  Visible v;
+  const uint16_t* src;  // source pixel of (left, top)
+  const uint8_t* am;    // its alpha level, or null
+  int32_t pitch;
+  uint32_t a;
+};
+
+template <uint32_t C>
+void PlainLoop(const PlainArgs& p) {
+  const int32_t w = p.v.right - p.v.left;
+  const uint16_t* src = p.src;
+  const uint8_t* am = p.am;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) {
+    uint16_t* d = Row(p.t, y) + p.v.left;
+    const uint8_t* m = (C & 2u) ? am : nullptr;
+    for (int32_t x = 0; x < w; ++x) Op<C>(d + x, src[x], (C & 2u) ? m[x] : 0u, p.a);
+    if (C & 2u) am += p.pitch;
+  }
+}
+
+template <>
+void PlainLoop<0>(const PlainArgs& p) {
+  const size_t bytes = static_cast<size_t>(p.v.right - p.v.left) * 2;
+  const uint16_t* src = p.src;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch)
+    std::memcpy(Row(p.t, y) + p.v.left, src, bytes);
+}
+
+// Key runs without a branch per pixel: a lane mask chooses source or target.
+inline void KeyCopyRow(uint16_t* d, const uint16_t* s, int32_t w) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i key = _mm_set1_epi16(static_cast<short>(K));
+  for (; x + 8 <= w; x += 8) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    __m128i isKey = _mm_cmpeq_epi16(sv, key);
+    dv = _mm_or_si128(_mm_and_si128(isKey, dv), _mm_andnot_si128(isKey, sv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
+  }
+#endif
+  for (; x < w; ++x) {
+    uint16_t sv = s[x];
+    uint16_t mask = static_cast<uint16_t>(-static_cast<int32_t>(sv == K));
+    d[x] = static_cast<uint16_t>((d[x] & mask) | (sv & ~mask));
+  }
+}
+
+// Blend of a row at one weight, optionally keyed; each channel exact:
+// (s * w + d * (32 - w)) >> 5.
+template <bool Keyed>
+inline void BlendRow(uint16_t* d, const uint16_t* s, int32_t w, uint32_t a) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i wa = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i wb = _mm_set1_epi16(static_cast<short>(32 - a));
+  const __m128i m5 = _mm_set1_epi16(0x1F), m6 = _mm_set1_epi16(0x3F);
+  const __m128i key = _mm_set1_epi16(static_cast<short>(K));
+  for (; x + 8 <= w; x += 8) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(sv, 11), wa),
+                                             _mm_mullo_epi16(_mm_srli_epi16(dv, 11), wb)), 5);
+    __m128i g = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(sv, 5), m6), wa),
+                      _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(dv, 5), m6), wb)), 5);
+    __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(sv, m5), wa),
+                                             _mm_mullo_epi16(_mm_and_si128(dv, m5), wb)), 5);
+    __m128i out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
+    if (Keyed) {
+      __m128i isKey = _mm_cmpeq_epi16(sv, key);
+      out = _mm_or_si128(_mm_and_si128(isKey, dv), _mm_andnot_si128(isKey, out));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+  }
+#endif
+  for (; x < w; ++x) Op<Keyed ? 17u : 1u>(d + x, s[x], 0, a);
+}
+
+template <>
+void PlainLoop<16>(const PlainArgs& p) {
+  const int32_t w = p.v.right - p.v.left;
+  const uint16_t* src = p.src;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) KeyCopyRow(Row(p.t, y) + p.v.left, src, w);
+}
+template <>
+void PlainLoop<0x10010>(const PlainArgs& p) { PlainLoop<16>(p); }
+template <>
+void PlainLoop<0x20010>(const PlainArgs& p) { PlainLoop<16>(p); }
+template <>
+void PlainLoop<0x30010>(const PlainArgs& p) { PlainLoop<16>(p); }
+
+template <>
+void PlainLoop<1>(const PlainArgs& p) {
+  const int32_t w = p.v.right - p.v.left;
+  const uint16_t* src = p.src;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) BlendRow<false>(Row(p.t, y) + p.v.left, src, w, p.a);
+}
+template <>
+void PlainLoop<17>(const PlainArgs& p) {
+  const int32_t w = p.v.right - p.v.left;
+  const uint16_t* src = p.src;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) BlendRow<true>(Row(p.t, y) + p.v.left, src, w, p.a);
+}
+
+}  // namespace
+
+void BlitPlain(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
+  Image* image = Sprite_Image(sprite);
+  if (!image) return;
+  if (Image_IsRunLength(image)) {
+    BlitRunLength(layer, target, sprite, clip);
+    return;
+  }
+  if (!image->alphaMap) sprite->flags &= ~ALPHA_PIXEL;
+  Frame f;
+  if (!FrameOf(sprite, image->pixels, image->alphaMap, image->width, image->height, &f)) return;
+  PlainArgs p;
+  if (!VisibleRect(sprite, clip, f.w, f.h, &p.v)) return;
+  uint32_t flags = sprite->flags;
+  p.a = SpriteWeight(sprite);
+  if (flags & ALPHA_LAYER) {
+    if (p.a == 0) return;
+    if (p.a == 32) flags &= ~ALPHA_LAYER;
+  }
+  if (flags & BLT_DYNAMIC) flags = ResolveDynamic(target, p.v, flags);
+  const size_t off = static_cast<size_t>(p.v.top - p.v.y0) * f.pitch + static_cast<size_t>(p.v.left - p.v.x0);
+  p.t = target;
+  p.src = f.px + off;
+  p.am = f.am ? f.am + off : nullptr;
+  p.pitch = f.pitch;
+  // The flag changes above live in the local word only: the sprite keeps its own.
+  switch (flags & kBlitCaseMask) {
+#define PLAIN_CASE(c) \
+  case c: PlainLoop<c>(p); break;
+    PLAIN_CASE(0) PLAIN_CASE(1) PLAIN_CASE(2) PLAIN_CASE(3) PLAIN_CASE(16) PLAIN_CASE(17) PLAIN_CASE(18)
+    PLAIN_CASE(19) PLAIN_CASE(20) PLAIN_CASE(4096) PLAIN_CASE(4097) PLAIN_CASE(4098) PLAIN_CASE(4099)
+    PLAIN_CASE(4112) PLAIN_CASE(4113) PLAIN_CASE(8192) PLAIN_CASE(8193) PLAIN_CASE(8194) PLAIN_CASE(8195)
+    PLAIN_CASE(8208) PLAIN_CASE(8209) PLAIN_CASE(0x10010) PLAIN_CASE(0x20010) PLAIN_CASE(0x30010)
+#undef PLAIN_CASE
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// BlitZoomed and BlitZoomedHQ.
+
+namespace {
+
+struct ZoomArgs {
+  const BlitTarget* t;
+  Visible v;
+  Frame f;
+  int64_t step;  // source pixels per target pixel x 1024
+  uint32_t a;
+};
+
+// Source columns follow the sprite's own left edge (x - x0), so a sprite redrawn in
+// pieces shows no seam where the pieces meet.
+template <uint32_t C>
+void ZoomLoop(const ZoomArgs& p) {
+  const int32_t w = p.v.right - p.v.left;
+  const int64_t colStart = (p.v.left - p.v.x0) * p.step;
+  int64_t rowAcc = (p.v.top - p.v.y0) * p.step;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, rowAcc += p.step) {
+    const size_t rowOff = static_cast<size_t>(rowAcc >> 10) * p.f.pitch;
+    const uint16_t* src = p.f.px + rowOff;
+    const uint8_t* am = (C & 2u) ? p.f.am + rowOff : nullptr;
+    uint16_t* d = Row(p.t, y) + p.v.left;
+    int64_t acc = colStart;
+    for (int32_t x = 0; x < w; ++x, acc += p.step) {
+      const size_t c = static_cast<size_t>(acc >> 10);
+      Op<C>(d + x, src[c], (C & 2u) ? am[c] : 0u, p.a);
+    }
+  }
+}
+
+template <>
+void ZoomLoop<16>(const ZoomArgs& p) {
+  const int32_t w = p.v.right - p.v.left;
+  const int64_t colStart = (p.v.left - p.v.x0) * p.step;
+  int64_t rowAcc = (p.v.top - p.v.y0) * p.step;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, rowAcc += p.step) {
+    const uint16_t* src = p.f.px + static_cast<size_t>(rowAcc >> 10) * p.f.pitch;
+    uint16_t* d = Row(p.t, y) + p.v.left;
+    int64_t acc = colStart;
+    for (int32_t x = 0; x < w; ++x, acc += p.step) {
+      uint16_t s = src[acc >> 10];
+      uint16_t mask = static_cast<uint16_t>(-static_cast<int32_t>(s == K));
+      d[x] = static_cast<uint16_t>((d[x] & mask) | (s & ~mask));
+    }
+  }
+}
+
+// The 2 x 2 mean of four RGB565 samples: blue rounded to nearest, red and green down.
+inline uint16_t Mean4(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
+  uint32_t b = ((p0 & 0x1F) + (p1 & 0x1F) + (p2 & 0x1F) + (p3 & 0x1F) + 2) >> 2;
+  uint32_t r = (((p0 & 0xF800) + (p1 & 0xF800) + (p2 & 0xF800) + (p3 & 0xF800) + 2) >> 2) & 0xF800;
+  uint32_t g = (((p0 & 0x7E0) + (p1 & 0x7E0) + (p2 & 0x7E0) + (p3 & 0x7E0) + 3) >> 2) & 0x7E0;
+  return static_cast<uint16_t>(r | g | b);
+}
+
+// The second row and column never leave the frame: they stop at its last row and column.
+template <uint32_t C>
+void ZoomHQLoop(const ZoomArgs& p) {
+  constexpr bool key = (C & 0x10u) != 0;
+  constexpr uint32_t R = C & ~0x10u;
+  const int32_t w = p.v.right - p.v.left;
+  const int64_t colStart = (p.v.left - p.v.x0) * p.step;
+  const int64_t half = p.step / 2;
+  const int64_t rowSkip = p.step >> 11;
+  const int64_t lastCol = p.f.w - 1;
+  int64_t rowAcc = (p.v.top - p.v.y0) * p.step;
+  for (int32_t y = p.v.top; y < p.v.bottom; ++y, rowAcc += p.step) {
+    const int64_t r = rowAcc >> 10;
+    const int64_t r2 = std::min<int64_t>(r + rowSkip, p.f.h - 1);
+    const uint16_t* s0 = p.f.px + static_cast<size_t>(r) * p.f.pitch;
+    const uint16_t* s1 = p.f.px + static_cast<size_t>(r2) * p.f.pitch;
+    const uint8_t* m0 = (C & 2u) ? p.f.am + static_cast<size_t>(r) * p.f.pitch : nullptr;
+    const uint8_t* m1 = (C & 2u) ? p.f.am + static_cast<size_t>(r2) * p.f.pitch : nullptr;
+    uint16_t* d = Row(p.t, y) + p.v.left;
+    int64_t acc = colStart;
+    for (int32_t x = 0; x < w; ++x, acc += p.step) {
+      const int64_t a = acc >> 10;
+      const int64_t b = std::min<int64_t>((acc + half) >> 10, lastCol);
+      const uint16_t p0 = s0[a], p1 = s1[b], p2 = s0[b], p3 = s1[a];
+      if constexpr (key) {
+        if (p0 == K) continue;
+      }
+      uint16_t colour = (p1 == K || p2 == K || p3 == K) ? p0 : Mean4(p0, p1, p2, p3);
+      uint32_t m = 0;
+      if constexpr ((C & 2u) != 0) m = (static_cast<uint32_t>(m0[a]) + m1[b] + m0[b] + m1[a] + 2) >> 2;
+      Op<R>(d + x, colour, m, p.a);
+    }
+  }
+}
+
+bool ZoomSetup(Sprite* sprite, const BlitClip* clip, const uint32_t* cases, int ncases, ZoomArgs* p,
+               uint32_t* key) {
+  if (!ZoomSource(sprite, cases, ncases, &p->f, key)) return false;
+  const int64_t zoom = sprite->zoom;
+  if (zoom <= 0) return false;  // a zero zoom has no size
+  const int64_t zw = (zoom * p->f.w + 512) >> 10;
+  const int64_t zh = (zoom * p->f.h + 512) >> 10;
+  if (!VisibleRect(sprite, clip, zw, zh, &p->v)) return false;
+  p->step = 0x100000 / zoom;
+  p->a = SpriteWeight(sprite);
+  return true;
+}
+
+constexpr uint32_t kZoomedCases[] = {0, 1, 2, 3, 16, 17, 4096, 4097, 4112, 4113, 8195};
+constexpr uint32_t kZoomedHQCases[] = {0, 1, 2, 16, 17, 18, 19};
+
+}  // namespace
+
+void BlitZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
+  ZoomArgs p;
+  uint32_t key = 0;
+  if (!ZoomSetup(sprite, clip, kZoomedCases, 11, &p, &key)) return;
+  p.t = target;
+  switch (key) {
+#define ZOOM_CASE(c) \
+  case c: ZoomLoop<c>(p); break;
+    ZOOM_CASE(0) ZOOM_CASE(1) ZOOM_CASE(2) ZOOM_CASE(3) ZOOM_CASE(16) ZOOM_CASE(17) ZOOM_CASE(4096)
+    ZOOM_CASE(4097) ZOOM_CASE(4112) ZOOM_CASE(4113) ZOOM_CASE(8195)
+#undef ZOOM_CASE
+    default: break;
+  }
+}
+
+void BlitZoomedHQ(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
+  ZoomArgs p;
+  uint32_t key = 0;
+  if (!ZoomSetup(sprite, clip, kZoomedHQCases, 7, &p, &key)) return;
+  p.t = target;
+  switch (key) {
+#define HQ_CASE(c) \
+  case c: ZoomHQLoop<c>(p); break;
+    HQ_CASE(0) HQ_CASE(1) HQ_CASE(2) HQ_CASE(16) HQ_CASE(17) HQ_CASE(18) HQ_CASE(19)
+#undef HQ_CASE
+    default: break;
+  }
+}

@@ -1,0 +1,60 @@
+// The blitters: draw one sprite's current frame into a 16-bit RGB565 target, clipped
+// to one rectangle, and the pixel operations they share.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/blittarget.h"
+
+struct Sprite;
+struct SpriteLayer;
+struct Image;
+
+struct BlitClip {
+  int32_t offX, offY;                // subtracted from the sprite position
+  int32_t top, left, right, bottom;  // writable rectangle, right and bottom exclusive
+};
+
+// The flag bits that choose a blitter's drawing case.
+constexpr uint32_t kBlitCaseMask = 0xFFF0F7;
+
+void BlitPlain(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
+void BlitZoomed(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
+void BlitZoomedHQ(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
+void BlitRotoZoomed(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
+void BlitRunLength(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
+
+// Plain pixels of a run-length image (decoded once and kept with the image; the key
+// colour where a pixel is transparent) and its alpha levels (null without an alpha
+// table). The zoom and rotation blitters draw run-length images from these.
+const uint16_t* Blit_DecodedPixels(Image* image);
+const uint8_t* Blit_DecodedAlpha(Image* image);
+
+// Pixel operations (RGB565). The channels are spread 5 bits apart into one word, so
+// one multiplication weighs all three.
+inline uint32_t Px_Spread(uint32_t p) { return (p & 0x1Fu) | ((p & 0x7E0u) << 5) | ((p & 0xF800u) << 10); }
+inline uint16_t Px_Pack(uint32_t x) {
+  return static_cast<uint16_t>((x & 0x1Fu) | ((x >> 5) & 0x7E0u) | ((x >> 10) & 0xF800u));
+}
+// w in 0..32.
+inline uint16_t Px_Blend(uint16_t d, uint16_t s, uint32_t w) {
+  return Px_Pack((Px_Spread(s) * w + Px_Spread(d) * (32u - w)) >> 5);
+}
+inline uint16_t Px_Weigh(uint16_t s, uint32_t w) { return Px_Pack((Px_Spread(s) * w) >> 5); }
+inline uint16_t Px_Add(uint16_t d, uint16_t s) {
+  uint32_t u = (d & 0xF7DEu) + (s & 0xF7DEu);
+  if (u >= 0x10000u) u |= 0xF000u;
+  if (u & 0x800u) u |= 0x7C0u;
+  if (u & 0x20u) u |= 0x1Eu;
+  return static_cast<uint16_t>(u & 0xF7DEu);
+}
+inline uint16_t Px_Sub(uint16_t d, uint16_t s) {
+  uint32_t u = (d | 0x10820u) - (s & 0xF7DEu);
+  if (!(u & 0x10000u)) u &= ~0xF000u;
+  if (!(u & 0x800u)) u &= ~0x7C0u;
+  if (!(u & 0x20u)) u &= ~0x1Eu;
+  return static_cast<uint16_t>(u & 0xF7DEu);
+}
+inline uint16_t Px_Semi(uint16_t d, uint16_t s) {
+  return static_cast<uint16_t>(((s >> 1) & 0x7BEFu) + ((d & 0xF7DFu) >> 1));
+}

@@ -1,0 +1,111 @@
+// Windows bitmap reader: 14-byte file header, 40-byte information header, palette
+// directly after them for depths up to 8, then the pixel rows bottom-up, each padded
+// to a multiple of 4 bytes.
+#include <algorithm>
+#include <cstring>
+
+#include "core/mem.h"
+#include "gfx/image.h"
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
+  if (size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
+  const int32_t width = static_cast<int32_t>(U32(data + 18));
+  const int32_t rawHeight = static_cast<int32_t>(U32(data + 22));
+  const uint32_t bpp = U16(data + 28);
+  const uint32_t compression = U32(data + 30);
+  const uint32_t coloursUsed = U32(data + 46);
+  if (compression != 0) return nullptr;
+  // Negative heights store the rows top-down.
+  const bool topDown = rawHeight < 0;
+  const int64_t height64 = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
+  if (width <= 0 || height64 <= 0 || width > kMaxImageSide || height64 > kMaxImageSide ||
+      static_cast<int64_t>(width) * height64 > kMaxImagePixels)
+    return nullptr;
+  const int32_t height = static_cast<int32_t>(height64);
+
+  // Palette: "colours used" entries (0 means 2^bpp); at most 2^bpp are used, but all of
+  // them are stepped over. Indices beyond the palette read as black.
+  uint32_t palette[256];
+  std::memset(palette, 0, sizeof(palette));
+  size_t pos = 54;
+  if (bpp <= 8) {
+    const uint64_t maxEntries = bpp ? (1u << bpp) : 1u;
+    const uint64_t n = coloursUsed ? coloursUsed : maxEntries;
+    if (n * 4 > size - 54) return nullptr;
+    const uint64_t kept = std::min<uint64_t>(n, std::min<uint64_t>(maxEntries, 256));
+    for (uint64_t i = 0; i < kept; ++i) palette[i] = U32(data + 54 + i * 4);
+    pos = 54 + static_cast<size_t>(n * 4);
+  }
+
+  Image* image = new Image();
+  image->width = width;
+  image->height = height;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  image->pixels = static_cast<uint16_t*>(MemAlloc(count * sizeof(uint16_t)));
+  if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+    // An undecoded depth: a transparent picture of the header's size.
+    std::fill_n(image->pixels, count, kKeyColour);
+    return image;
+  }
+  if (bpp == 32) image->alphaMap = static_cast<uint8_t*>(MemAlloc(count));
+
+  const size_t rowBytes = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
+  // Rows are copied into a zeroed buffer, so a file that ends early decodes its missing
+  // bytes as 0.
+  uint8_t* row = static_cast<uint8_t*>(MemAlloc(rowBytes));
+  for (int32_t stored = 0; stored < height; ++stored) {
+    const int32_t y = topDown ? stored : height - 1 - stored;
+    std::memset(row, 0, rowBytes);
+    if (pos < size) std::memcpy(row, data + pos, std::min(rowBytes, size - pos));
+    pos += rowBytes;
+    uint16_t* out = image->pixels + static_cast<size_t>(y) * width;
+    switch (bpp) {
+      case 4:
+        for (int32_t x = 0; x < width; ++x) {
+          uint8_t b = row[x >> 1];
+          uint32_t e = palette[(x & 1) ? (b & 15) : (b >> 4)];
+          out[x] = PackColor(flags, (e >> 16) & 255, (e >> 8) & 255, e & 255);
+        }
+        break;
+      case 8:
+        for (int32_t x = 0; x < width; ++x) {
+          uint32_t e = palette[row[x]];
+          out[x] = PackColor(flags, (e >> 16) & 255, (e >> 8) & 255, e & 255);
+        }
+        break;
+      case 16:
+        for (int32_t x = 0; x < width; ++x) {
+          uint16_t v = U16(row + 2 * x);
+          out[x] = PackColor(flags, ((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3);
+        }
+        break;
+      case 24:
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* p = row + 3 * x;
+          out[x] = PackColor(flags, p[2], p[1], p[0]);
+        }
+        break;
+      case 32: {
+        uint8_t* alpha = image->alphaMap + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* p = row + 4 * x;
+          out[x] = PackColor(flags, p[2], p[1], p[0]);
+          alpha[x] = p[3] <= 250 ? static_cast<uint8_t>(p[3] / 8) : 32;
+        }
+        break;
+      }
+    }
+  }
+  MemFree(row);
+  return image;
+}

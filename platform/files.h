@@ -1,0 +1,61 @@
+// The device's files on the host: every open, create and exists check goes through one
+// path mapper.
+//
+// A device path is UTF-16 (narrowed by the low byte) with "\\" or "/" separators:
+// - a relative name lies in the program folder;
+// - an absolute name inside the program folder (as MakeAppPath builds them) stays there;
+// - any other name rooted at "\\" or "/" ("\\crash.txt", "/Windows/touch.dll") lies in
+//   the device-root folder of the virtual device, which is never the program folder.
+// Each component is matched against its folder's listing: the exact name first, then
+// ignoring ASCII case. Listings are cached and refreshed after our own writes.
+// A name holding a ".." component is refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The program folder (native absolute path). Default: the executable's folder.
+void SetProgramFolder(const std::string& native_dir);
+const std::string& ProgramFolder();
+// The virtual device's root folder. Default: "<program folder>/.device_root".
+void SetDeviceRoot(const std::string& native_dir);
+const std::string& DeviceRoot();
+
+enum MapFlags : uint32_t {
+  MAP_DEFAULT = 0,
+  // The name comes from data: refuse absolute names outside the program folder.
+  MAP_DATA = 1,
+};
+
+// Maps a device path to an existing native path (case-insensitive per component).
+// For a name that does not exist yet, the folders are resolved and the last component
+// kept as given. False when the name is refused (".."; outside with MAP_DATA) or a folder
+// on the way does not exist.
+bool MapPath(std::u16string_view device_path, std::string* native, uint32_t flags = MAP_DEFAULT);
+bool MapPathA(std::string_view device_path, std::string* native, uint32_t flags = MAP_DEFAULT);
+
+// fopen through the mapper (modes as fopen). Null when refused or failed. Opening
+// for writing refreshes the folder's cached listing.
+std::FILE* OpenFile(std::u16string_view device_path, const char* mode, uint32_t flags = MAP_DEFAULT);
+std::FILE* OpenFileA(std::string_view device_path, const char* mode, uint32_t flags = MAP_DEFAULT);
+bool FileExists(std::u16string_view device_path);
+// Creates one folder (its parent must exist). True when created or already there.
+bool CreateDirectory(std::u16string_view device_path);
+bool DeleteFile(std::u16string_view device_path);
+
+// The one whole-file write: a temporary file in the same folder, written, flushed and
+// renamed over the old one. False on any failure, leaving the old file as it was.
+bool WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size);
+bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t size);
+
+// Test hooks: the next `count` atomic writes fail after writing the temporary file and
+// before the rename; forget every cached listing (after files were changed behind our back).
+void InjectAtomicWriteFailures(int count);
+void ForgetPathCache();
+
+}  // namespace plat

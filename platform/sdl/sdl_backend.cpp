@@ -1,0 +1,259 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+#include "platform/window.h"
+
+namespace plat {
+
+namespace {
+
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Host keys to the device's virtual keys; 0 for keys the device does not have.
+int32_t VirtualKey(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_SPACE: return 32;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_F1: return 193;
+    case SDLK_F2: return 194;
+    case SDLK_F3: return 195;
+    case SDLK_F4: return 196;
+    case SDLK_F5: return 197;
+    default: break;
+  }
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<int32_t>('A' + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<int32_t>('0' + (k - SDLK_0));
+  return 0;
+}
+
+class SdlBackend final : public Backend {
+ public:
+  ~SdlBackend() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  bool Open(const SdlOptions& options, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    const ScreenMemory& m = GetScreenMemory();
+    width_ = m.width;
+    height_ = m.height;
+    int32_t scale = options.scale;
+    if (scale <= 0) {
+      SDL_DisplayMode mode;
+      scale = 1;
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        while (scale < 3 && (scale + 1) * width_ <= mode.w * 4 / 5 && (scale + 1) * height_ <= mode.h * 4 / 5) ++scale;
+      }
+    }
+    fullscreen_ = options.fullscreen;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    window_ = SDL_CreateWindow("Dunmar 'Iron Meadow'", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_ * scale,
+                               height_ * scale, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+      if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+      if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (texture_ == nullptr) {
+      if (error) *error = std::string("cannot make the screen texture: ") + SDL_GetError();
+      return false;
+    }
+    wake_event_ = SDL_RegisterEvents(1);
+    force_ = true;
+    Refresh();
+    return true;
+  }
+
+  uint32_t Now() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+  }
+
+  void Sleep(uint32_t ms) override { SDL_Delay(ms); }
+
+  void Poll() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+    Refresh();
+  }
+
+  bool Wait(bool has_deadline, uint32_t deadline) override {
+    Refresh();
+    SDL_Event e;
+    int got = 0;
+    if (has_deadline) {
+      const int32_t left = TickDiff(deadline, Now());
+      if (left <= 0) return true;
+      got = SDL_WaitEventTimeout(&e, left);
+    } else {
+      got = SDL_WaitEvent(&e);
+    }
+    if (got) Handle(e);
+    return true;
+  }
+
+  void Wake() override {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+  }
+
+  int32_t ShowMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) override {
+    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+    if ((flags & 0xF0) == MB_ICONEXCLAMATION_) kind = SDL_MESSAGEBOX_WARNING;
+    if ((flags & 0xF0) == MB_ICONHAND_) kind = SDL_MESSAGEBOX_ERROR;
+    const std::string t = Narrow(text), c = Narrow(caption);
+    if (SDL_ShowSimpleMessageBox(kind, c.c_str(), t.c_str(), window_) != 0)
+      std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
+    return 1;
+  }
+
+  void ScreenUpdated() override { force_ = true; }
+  void Raise() override { SDL_RaiseWindow(window_); }
+  void FullScreen() override {
+    if (fullscreen_ && !fullscreen_done_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen_done_ = true;
+  }
+  void Capture(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+  bool HasFocus() override { return focus_; }
+
+ private:
+  // Shows the device screen when its memory changed since the last look.
+  void Refresh() {
+    ReadScreenPicture(&picture_);
+    if (!force_ && picture_ == shown_) return;
+    force_ = false;
+    shown_ = picture_;
+    SDL_UpdateTexture(texture_, nullptr, shown_.data(), width_ * 2);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  LParam Point(int32_t x, int32_t y) const {
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    return static_cast<LParam>(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        PushInput(Msg{nullptr, WM_CLOSE, 0, 0, 0});
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const int32_t vk = VirtualKey(e.key.keysym.sym);
+        if (vk == 0) break;
+        const bool down = e.type == SDL_KEYDOWN;
+        uint32_t lp = 1;
+        if (!down || e.key.repeat) lp |= 1u << 30;
+        if (!down) lp |= 1u << 31;
+        PushInput(Msg{nullptr, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WParam>(vk), static_cast<LParam>(lp), 0});
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        pen_down_ = true;
+        PushInput(Msg{nullptr, WM_LBUTTONDOWN, 1, Point(e.button.x, e.button.y), 0});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT || !pen_down_) break;
+        pen_down_ = false;
+        PushInput(Msg{nullptr, WM_LBUTTONUP, 0, Point(e.button.x, e.button.y), 0});
+        break;
+      case SDL_MOUSEMOTION:
+        if (pen_down_) PushInput(Msg{nullptr, WM_MOUSEMOVE, 1, Point(e.motion.x, e.motion.y), 0});
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focus_ = true;
+            PushFocus(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            focus_ = false;
+            PushFocus(false);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            force_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;  // wake-ups and everything else only end the wait
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int32_t width_ = 0, height_ = 0;
+  Uint32 wake_event_ = 0;
+  bool focus_ = true;
+  bool force_ = true;
+  bool fullscreen_ = false, fullscreen_done_ = false;
+  bool pen_down_ = false;
+  std::vector<uint16_t> picture_, shown_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options, std::string* error) {
+  auto b = std::make_unique<SdlBackend>();
+  if (!b->Open(options, error)) return nullptr;
+  return b;
+}
+
+}  // namespace plat

@@ -1,0 +1,21 @@
+// The SDL back-end: a window showing the device screen (RGB565 texture of the device
+// size, integer scaling with letterbox), keys as device virtual keys, the left mouse
+// button as the stylus, focus events, window close as WM_CLOSE.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace plat {
+
+struct SdlOptions {
+  int32_t scale = 0;  // 0: the largest integer scale that fits the desktop, at most 3
+  bool fullscreen = false;
+};
+
+// Null with `error` filled when no window can be opened.
+std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options, std::string* error);
+
+}  // namespace plat

@@ -1,0 +1,311 @@
+// Image and sprite-definition caches and the ".spr" reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/memsource.h"
+#include "gfx/image.h"
+#include "gfx/imagecache.h"
+#include "gfx/sprite.h"
+#include "gfx/spritedef.h"
+
+namespace {
+
+using Bytes = std::string;
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<char>(v & 255));
+  b.push_back(static_cast<char>((v >> 8) & 255));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+// A w x h bitmap of one colour, 24 or 32 bits, headers written field by field.
+Bytes Bmp(int32_t w, int32_t h, uint16_t bpp, uint8_t r = 10, uint8_t g = 20, uint8_t bl = 30, uint8_t a = 255) {
+  Bytes b = "BM";
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 54);
+  Put32(b, 40);
+  Put32(b, static_cast<uint32_t>(w));
+  Put32(b, static_cast<uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, bpp);
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  const size_t rowBytes = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+  for (int y = 0; y < h; ++y) {
+    Bytes row;
+    for (int x = 0; x < w; ++x) {
+      row.push_back(static_cast<char>(bl));
+      row.push_back(static_cast<char>(g));
+      row.push_back(static_cast<char>(r));
+      if (bpp == 32) row.push_back(static_cast<char>(a));
+    }
+    row.resize(rowBytes, 0);
+    b += row;
+  }
+  return b;
+}
+
+struct CacheFixture : ::testing::Test {
+  MemoryFileSystem mfs;
+  ImageCache* savedImages = g_imageCache;
+  SpriteDefCache* savedDefs = g_spriteDefCache;
+  void SetUp() override {
+    Caches_Create(&mfs.fs);
+    g_imageCache->keep = 1;
+    g_spriteDefCache->keep = 1;
+  }
+  void TearDown() override {
+    Caches_Destroy();
+    g_imageCache = savedImages;
+    g_spriteDefCache = savedDefs;
+  }
+  int32_t Refs(Image* image) {
+    CacheEntry* e = ImageCache_EntryOf(g_imageCache, image);
+    return e ? e->refCount : -100;
+  }
+  int32_t Refs(SpriteDef* def) {
+    CacheEntry* e = SpriteDefCache_EntryOf(g_spriteDefCache, def);
+    return e ? e->refCount : -100;
+  }
+};
+
+TEST_F(CacheFixture, KeysAreNameAndFlags) {
+  mfs.Add(u"gfx/Tile.bmp", Bmp(2, 2, 24));
+  Image* a = ImageCache_Get(g_imageCache, u"gfx/Tile.bmp", 0, false);
+  ASSERT_NE(a, nullptr);
+  Image* b = ImageCache_Get(g_imageCache, u"gfx/Tile.bmp", GRAYSCALE, false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  // Another case in the rest of the name finds the first object.
+  EXPECT_EQ(ImageCache_Get(g_imageCache, u"gfx/TILE.BMP", 0, false), a);
+  EXPECT_EQ(Refs(a), 2);
+  // A first letter differing in case is another key (the file itself is found).
+  Image* c = ImageCache_Get(g_imageCache, u"Gfx/Tile.bmp", 0, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, a);
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"gfx/tile.bmp", 0), 0);
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"gfx/tile.bmp", 1), -1);
+  // A missing file without fatal: nothing.
+  EXPECT_EQ(ImageCache_Get(g_imageCache, u"gfx/none.bmp", 0, false), nullptr);
+  // A file that is not an image: nothing, even with fatal set.
+  mfs.Add(u"gfx/bad.bmp", "XXnot an image");
+  EXPECT_EQ(ImageCache_Get(g_imageCache, u"gfx/bad.bmp", 0, true), nullptr);
+  EXPECT_EQ(g_imageCache->objects.count, 3);
+}
+
+TEST_F(CacheFixture, KeepPurgeAndAtNames) {
+  mfs.Add(u"a.bmp", Bmp(1, 1, 24));
+  Image* a = ImageCache_Get(g_imageCache, u"a.bmp", 0, false);
+  ImageCache_Release(g_imageCache, a);
+  EXPECT_EQ(Refs(a), 0);  // kept unused
+  EXPECT_EQ(ImageCache_Get(g_imageCache, u"a.bmp", 0, false), a);
+  EXPECT_EQ(Refs(a), 1);
+  ImageCache_PurgeUnused(g_imageCache);
+  EXPECT_EQ(Refs(a), 1);  // in use: survives
+  ImageCache_Release(g_imageCache, a);
+  // A second release of the same reference is ignored, not counted below 0.
+  ImageCache_Release(g_imageCache, a);
+  EXPECT_EQ(Refs(a), 0);
+  ImageCache_PurgeUnused(g_imageCache);
+  EXPECT_EQ(g_imageCache->objects.count, 0);
+
+  // "@" names go at their last release even with keep set.
+  Image* gen = Image_CreatePlain(4, 4);
+  ImageCache_Adopt(g_imageCache, gen);
+  ImageCache_SetName(g_imageCache, gen, u"@block@1@2@");
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"@block@1@2@", 0), 0);
+  ImageCache_Release(g_imageCache, gen);
+  EXPECT_EQ(g_imageCache->objects.count, 0);
+
+  // Nameless (adopted) objects go at their last release.
+  Image* adopted = Image_CreatePlain(1, 1);
+  ImageCache_Adopt(g_imageCache, adopted);
+  ImageCache_Release(g_imageCache, adopted);
+  EXPECT_EQ(g_imageCache->objects.count, 0);
+
+  // With keep 0 nothing rests at 0.
+  g_imageCache->keep = 0;
+  a = ImageCache_Get(g_imageCache, u"a.bmp", 0, false);
+  ImageCache_Release(g_imageCache, a);
+  EXPECT_EQ(g_imageCache->objects.count, 0);
+}
+
+TEST_F(CacheFixture, MakeUniqueCopiesShared) {
+  mfs.Add(u"a.bmp", Bmp(2, 1, 24));
+  Image* a = ImageCache_Get(g_imageCache, u"a.bmp", 0, false);
+  ImageCache_AddRef(g_imageCache, a);
+  ImageCache_AddRef(g_imageCache, a);
+  EXPECT_EQ(Refs(a), 3);
+  Image* copy = ImageCache_MakeUnique(g_imageCache, a);
+  ASSERT_NE(copy, a);
+  EXPECT_EQ(copy->pixels[1], a->pixels[1]);
+  EXPECT_EQ(Refs(a), 2);
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, copy), nullptr);  // not registered
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"a.bmp", 0), -1);   // unreachable by name
+  Image* fresh = ImageCache_Get(g_imageCache, u"a.bmp", 0, false);
+  EXPECT_NE(fresh, a);
+  ImageCache_Release(g_imageCache, copy);  // deleted at once
+  // The only user gets the object itself, now nameless.
+  Image* self = ImageCache_MakeUnique(g_imageCache, fresh);
+  EXPECT_EQ(self, fresh);
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, fresh)->name, nullptr);
+  ImageCache_Release(g_imageCache, fresh);
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, fresh), nullptr);
+  ImageCache_Release(g_imageCache, a);
+  ImageCache_Release(g_imageCache, a);
+}
+
+TEST_F(CacheFixture, PreloadAndLowMemoryPurge) {
+  mfs.Add(u"p.bmp", Bmp(1, 1, 24));
+  mfs.Add(u"q.bmp", Bmp(1, 1, 24));
+  ImageCache_Preload(g_imageCache, u"p.bmp", 0);
+  int32_t i = ImageCache_Find(g_imageCache, u"p.bmp", 0);
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(g_imageCache->entries[i]->refCount, 0);
+  Image* q = ImageCache_Get(g_imageCache, u"q.bmp", 0, false);
+  // The allocator's low-memory path: the first event gives up the reserve, a later one
+  // purges the caches' unused entries.
+  ReleaseMemoryReserve();
+  ReleaseMemoryReserve();
+  RestoreMemoryReserve();
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"p.bmp", 0), -1);
+  EXPECT_GE(ImageCache_Find(g_imageCache, u"q.bmp", 0), 0);
+  ImageCache_Release(g_imageCache, q);
+}
+
+TEST_F(CacheFixture, SprDefaultsAndColourCorrection) {
+  mfs.Add(u"gfx/hero.bmp", Bmp(8, 32, 24));
+  mfs.Add(u"gfx/plain.spr", "bmp = \"gfx/hero.bmp\"\n");
+  mfs.Add(u"gfx/dark.spr", "bmp = \"gfx/hero.bmp\"\nbmpflags = GRAYSCALE\nDefFlags = BLT_DARKEN | TRANS_COLOR\n");
+  SpriteDef* d = SpriteDefCache_Get(g_spriteDefCache, u"gfx/plain.spr", 0, false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->defAlpha, 32);
+  EXPECT_EQ(d->defFlags, 0u);
+  EXPECT_EQ(d->defFrame, 0);
+  EXPECT_EQ(d->defRotation, 0);
+  EXPECT_EQ(d->defZoom, 1024);
+  EXPECT_EQ(d->stripes, 0);
+  EXPECT_EQ(d->animations.count, 0);
+  EXPECT_EQ(Refs(d->image), 1);
+  // Loaded with COLORCORRECT added: a direct load with flags 0 is another object.
+  EXPECT_GE(ImageCache_Find(g_imageCache, u"gfx/hero.bmp", COLORCORRECT), 0);
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"gfx/hero.bmp", 0), -1);
+  SpriteDef* dark = SpriteDefCache_Get(g_spriteDefCache, u"gfx/dark.spr", 0, false);
+  ASSERT_NE(dark, nullptr);
+  EXPECT_EQ(dark->defFlags, BLT_DARKEN | TRANS_COLOR);
+  EXPECT_GE(ImageCache_Find(g_imageCache, u"gfx/hero.bmp", GRAYSCALE), 0);
+  // The same definition again: shared.
+  SpriteDef* other = SpriteDefCache_Get(g_spriteDefCache, u"GFX/PLAIN.SPR", 0, false);  // other first letter
+  EXPECT_NE(other, d);
+  SpriteDefCache_Release(g_spriteDefCache, other);
+  EXPECT_EQ(SpriteDefCache_Get(g_spriteDefCache, u"gfx/PLAIN.SPR", 0, false), d);
+  EXPECT_EQ(Refs(d), 2);
+  SpriteDefCache_Release(g_spriteDefCache, d);
+  SpriteDefCache_Release(g_spriteDefCache, d);
+  SpriteDefCache_Release(g_spriteDefCache, dark);
+  // Purging definitions releases their images to 0.
+  SpriteDefCache_PurgeUnused(g_spriteDefCache);
+  EXPECT_EQ(g_spriteDefCache->objects.count, 0);
+  for (CacheEntry* e : g_imageCache->entries) EXPECT_EQ(e->refCount, 0);
+}
+
+TEST_F(CacheFixture, SprKeysAnimationsAndAlphaPixel) {
+  mfs.Add(u"a24.bmp", Bmp(4, 8, 24));
+  mfs.Add(u"a32.bmp", Bmp(4, 8, 32));
+  const char* body =
+      "Stripes = 2\nDefZoom = 512\nDefRotate = 2949120\nDefPhase = 3\nDefAlpha = 300\n"
+      "DefFlags = ALPHA_PIXEL | GRAB_CENTER\n"
+      "Animation = \"walk\", 2, \"\", \"AB\", \"\"\n"
+      "Animation = \"idle\", 10, \"A\", \"B\", \"CD\"\n"
+      "Animation = \"nodelay\"\n";
+  mfs.Add(u"s24.spr", std::string("bmp = \"a24.bmp\"\n") + body);
+  mfs.Add(u"s32.spr", std::string("bmp = \"a32.bmp\"\n") + body);
+  SpriteDef* d24 = SpriteDefCache_Get(g_spriteDefCache, u"s24.spr", 0, false);
+  SpriteDef* d32 = SpriteDefCache_Get(g_spriteDefCache, u"s32.spr", 0, false);
+  ASSERT_NE(d24, nullptr);
+  ASSERT_NE(d32, nullptr);
+  EXPECT_EQ(d24->defFlags, GRAB_CENTER);                // no alpha map: ALPHA_PIXEL dropped
+  EXPECT_EQ(d32->defFlags, GRAB_CENTER | ALPHA_PIXEL);  // kept over 32 bits
+  EXPECT_EQ(d24->stripes, 2);
+  EXPECT_EQ(d24->defZoom, 512);
+  EXPECT_EQ(d24->defRotation, 0x2D0000);
+  EXPECT_EQ(d24->defFrame, 3);
+  EXPECT_EQ(d24->defAlpha, 300 & 255);
+  ASSERT_EQ(d24->animations.count, 3);
+  const SpriteAnimation& walk = d24->animations[0];
+  EXPECT_STREQ(walk.name, "walk");
+  EXPECT_EQ(walk.delay, 2);
+  EXPECT_EQ(walk.intro, nullptr);
+  EXPECT_STREQ(walk.loop, "AB");
+  EXPECT_EQ(walk.outro, nullptr);
+  EXPECT_STREQ(d24->animations[1].name, "idle");
+  EXPECT_STREQ(d24->animations[1].outro, "CD");
+  EXPECT_EQ(d24->animations[2].delay, 1);
+  EXPECT_EQ(d24->animations[2].loop, nullptr);
+  EXPECT_EQ(SpriteDef_FindAnimation(d24, "IDLE"), 1);
+  // A clone has its own copies.
+  SpriteDef* clone = SpriteDef_Clone(d24);
+  EXPECT_NE(clone->animations[0].loop, walk.loop);
+  EXPECT_STREQ(clone->animations[0].loop, "AB");
+  EXPECT_EQ(clone->image, d24->image);
+  EXPECT_EQ(Refs(d24->image), 2);
+  delete clone;
+  EXPECT_EQ(Refs(d24->image), 1);
+  SpriteDefCache_Release(g_spriteDefCache, d24);
+  SpriteDefCache_Release(g_spriteDefCache, d32);
+}
+
+TEST_F(CacheFixture, SprFindsThePictureNextToIt) {
+  mfs.Add(u"chars/hero.bmp", Bmp(2, 2, 24));
+  mfs.Add(u"chars/x.spr", "bmp = \"gfx\\\\hero.bmp\"\n");
+  SpriteDef* d = SpriteDefCache_Get(g_spriteDefCache, u"chars/x.spr", 0, false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_GE(ImageCache_Find(g_imageCache, u"chars/hero.bmp", COLORCORRECT), 0);
+  SpriteDefCache_Release(g_spriteDefCache, d);
+}
+
+TEST_F(CacheFixture, SprWithoutPicture) {
+  mfs.Add(u"nobmp.spr", "Stripes = 4\n");
+  mfs.Add(u"junk.bmp", "BMjunk");
+  mfs.Add(u"junk.spr", "bmp = \"junk.bmp\"\n");
+  EXPECT_EQ(SpriteDefCache_Get(g_spriteDefCache, u"nobmp.spr", 0, false), nullptr);
+  EXPECT_EQ(SpriteDefCache_Get(g_spriteDefCache, u"junk.spr", 0, false), nullptr);
+  EXPECT_EQ(g_spriteDefCache->objects.count, 0);
+  Sprite s;
+  EXPECT_EQ(Sprite_Load(&s, u"junk.spr", false), 0);
+  EXPECT_EQ(s.def, nullptr);
+}
+
+using CacheDeathTest = CacheFixture;
+
+TEST_F(CacheDeathTest, RequiredFilesEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  mfs.Add(u"chars/y.spr", "bmp = \"gfx\\\\gone.bmp\"\n");
+  mfs.Add(u"nobmp.spr", "Stripes = 4\n");
+  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"chars/y.spr", 0, false), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"missing.spr", 0, true), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"nobmp.spr", 0, true), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ImageCache_Get(g_imageCache, u"missing.bmp", 0, true), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(CacheFixture, MakeDefinitionUniqueGivesPrivatePixels) {
+  mfs.Add(u"pic.bmp", Bmp(2, 2, 24));
+  mfs.Add(u"pic.spr", "bmp = \"pic.bmp\"\n");
+  Sprite a, b;
+  ASSERT_EQ(Sprite_Load(&a, u"pic.spr", true), 1);
+  ASSERT_EQ(Sprite_Load(&b, u"pic.spr", true), 1);
+  ASSERT_EQ(a.def, b.def);
+  Sprite_MakeDefinitionUnique(&a);
+  EXPECT_NE(a.def, b.def);
+  EXPECT_NE(a.def->image, b.def->image);
+  a.def->image->pixels[0] = 0x1234;
+  EXPECT_NE(b.def->image->pixels[0], 0x1234);
+  EXPECT_EQ(Refs(b.def), 1);
+  EXPECT_EQ(Refs(b.def->image), 1);
+}
+
+}  // namespace

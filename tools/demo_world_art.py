@@ -1,0 +1,450 @@
+"""Pictures of the world: tiles, walk sheets, portraits, combat sprites and screens."""
+import math
+
+from demo_art import HEROES, Rng, meadow_scene, spr
+from demo_font import draw_text, text_width
+from demo_img import KEY, Canvas, bmp24, bmp32, mix, stack, tint
+
+
+def _ragged(cv, rng, depth=3):
+    """Cuts the corners of a square tile into a soft blob (key colour outside)."""
+    s = cv.w
+    for y in range(s):
+        for x in range(s):
+            dx = max(0, abs(x + 0.5 - s / 2) - (s / 2 - 6))
+            dy = max(0, abs(y + 0.5 - s / 2) - (s / 2 - 6))
+            if math.hypot(dx, dy) > 6 - rng.uniform(depth):
+                cv.put(x, y, KEY)
+
+
+def background_frames(base, spot, seed):
+    rng = Rng(seed)
+    frames = []
+    for k in range(3):
+        cv = Canvas(32, 32, fill=base)
+        for _ in range(60 + 20 * k):
+            x, y = rng.uniform(32), rng.uniform(32)
+            cv.put(x, y, mix(base, spot, 0.4 + rng.uniform(60) / 100.0))
+        _ragged(cv, rng)
+        frames.append(cv)
+    return stack(frames)
+
+
+def water_frames():
+    rng = Rng(5)
+    frames = []
+    for k in range(3):
+        cv = Canvas(32, 32)
+        for y in range(32):
+            for x in range(32):
+                t = 0.5 + 0.5 * math.sin((x + 2 * y + 7 * k) / 4.0)
+                cv.put(x, y, mix((40, 80, 160), (80, 140, 210), t * 0.6))
+        for _ in range(6):
+            x, y = rng.uniform(28), rng.uniform(30)
+            cv.rect(x, y, 4, 1, (200, 230, 250))
+        _ragged(cv, rng)
+        frames.append(cv)
+    return stack(frames)
+
+
+def tile_frames():
+    frames = []
+    cv = Canvas(32, 32)                                   # 1 flowers
+    rng = Rng(21)
+    for _ in range(7):
+        x, y = 3 + rng.uniform(26), 3 + rng.uniform(26)
+        c = [(250, 240, 110), (240, 240, 250), (230, 110, 160)][rng.uniform(3)]
+        cv.rect(x - 1, y, 3, 1, c)
+        cv.rect(x, y - 1, 1, 3, c)
+        cv.put(x, y, (250, 200, 60))
+        cv.put(x, y + 2, (40, 120, 40))
+    frames.append(cv)
+    cv = Canvas(32, 32)                                   # 2 stones
+    for (x, y, r) in [(8, 10, 4), (20, 18, 5), (12, 24, 3), (25, 7, 3)]:
+        cv.disc(x, y, r, (130, 130, 135), a=255)
+        cv.disc(x - 1, y - 1, r - 1.5, (175, 175, 180), a=255)
+    frames.append(cv)
+    cv = Canvas(32, 32, fill=(150, 110, 70))              # 3 planks
+    for y in range(0, 32, 8):
+        cv.rect(0, y, 32, 1, (100, 70, 40))
+        cv.rect((y * 5) % 32, y, 1, 8, (110, 80, 50))
+    frames.append(cv)
+    cv = Canvas(32, 32, fill=(110, 110, 115))             # 4 stairs
+    for y in range(0, 32, 6):
+        cv.rect(0, y, 32, 3, (150, 150, 155))
+        cv.rect(0, y + 3, 32, 1, (70, 70, 75))
+    frames.append(cv)
+    return stack(frames)
+
+
+def decor_frames():
+    frames = []
+    for k in range(2):
+        cv = Canvas(32, 32)
+        for i in range(5):
+            x = 6 + i * 5
+            h = 6 + (i * 3 + k * 2) % 7
+            cv.line(x, 30, x + (i % 3) - 1, 30 - h, (50, 120 + 10 * k, 40))
+        frames.append(cv)
+    return stack(frames)
+
+
+def shade_picture():
+    cv = Canvas(32, 32, fill=(0, 0, 0))
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16
+            cv.px[y * 32 + x] = mix((0, 0, 0), (230, 210, 160), max(0.0, 1 - d))
+    return cv
+
+
+def tree_frames():
+    frames = []
+    for k in range(4):
+        cv = Canvas(32, 32)
+        cv.rect(14, 20, 4, 11, (100, 66, 36))
+        cv.rect(14, 20, 1, 11, (130, 90, 50))
+        leaf = [(50, 120, 50), (70, 140, 50), (40, 100, 60), (90, 130, 40)][k]
+        cv.disc(16, 13, 11 - k % 2, mix(leaf, (0, 0, 0), 0.35), a=255)
+        cv.disc(15, 12, 9 - k % 2, leaf, a=255)
+        cv.disc(12, 9, 4, mix(leaf, (255, 255, 200), 0.3), a=255)
+        cv.outline((20, 40, 20))
+        frames.append(cv)
+    return stack(frames)
+
+
+def wall_frames():
+    frames = []
+    for k, (stone, mortar) in enumerate([((140, 130, 120), (90, 80, 75)), ((120, 90, 60), (80, 56, 36)),
+                                         ((110, 70, 40), (60, 40, 20)), ((60, 40, 20), (30, 20, 10))]):
+        cv = Canvas(32, 32, fill=mortar)
+        if k < 2:
+            for row in range(4):
+                off = 0 if row % 2 == 0 else 8
+                for bx in range(-8 + off, 32, 16):
+                    cv.rect(bx + 1, row * 8 + 1, 14, 6, stone)
+                    cv.rect(bx + 1, row * 8 + 1, 14, 1, mix(stone, (255, 255, 255), 0.3))
+        else:                                             # a door, closed (3) and open (4)
+            cv.rect(4, 2, 24, 30, stone)
+            if k == 3:
+                cv.rect(7, 5, 18, 27, (20, 14, 10))
+            else:
+                for x in range(8, 28, 6):
+                    cv.rect(x, 4, 1, 28, mortar)
+                cv.disc(22, 18, 1.5, (220, 200, 80), a=255)
+        frames.append(cv)
+    return stack(frames)
+
+
+def object_pictures():
+    well = Canvas(32, 32)
+    well.disc(16, 20, 11, (110, 110, 115), a=255)
+    well.disc(16, 19, 8, (40, 60, 110), a=255)
+    well.rect(5, 2, 2, 18, (100, 66, 36))
+    well.rect(25, 2, 2, 18, (100, 66, 36))
+    well.rect(4, 2, 24, 3, (140, 90, 50))
+    well.outline((30, 30, 30))
+    sign = Canvas(32, 32)
+    sign.rect(15, 14, 3, 17, (100, 66, 36))
+    sign.rect(4, 4, 24, 12, (170, 130, 80))
+    sign.frame_rect(4, 4, 24, 12, (90, 60, 30))
+    draw_text(sign, "Mill", 8, 6, 1, (40, 24, 12))
+    sign.outline((30, 20, 10))
+    sack = Canvas(32, 32)
+    sack.disc(16, 20, 10, (220, 210, 180), a=255)
+    sack.rect(12, 6, 8, 6, (220, 210, 180))
+    sack.rect(11, 9, 10, 2, (140, 110, 70))
+    sack.outline((90, 80, 60))
+    return [well, sign, sack]
+
+
+def wheel_frames():
+    frames = []
+    for k in range(8):
+        cv = Canvas(32, 32)
+        cv.disc(16, 16, 14, (90, 60, 36), a=255)
+        cv.disc(16, 16, 11, KEY, a=255)
+        for i in range(8):
+            t = math.pi * i / 4 + k * math.pi / 16
+            cv.line(16, 16, int(16 + 13 * math.cos(t)), int(16 + 13 * math.sin(t)), (130, 90, 50))
+        cv.disc(16, 16, 3, (60, 40, 24), a=255)
+        frames.append(cv)
+    return stack(frames)
+
+
+def item_icon(k):
+    cv = Canvas(32, 32)
+    if k == 0:                                             # stick
+        cv.line(6, 26, 26, 6, (120, 80, 40))
+        cv.line(7, 26, 27, 6, (150, 100, 50))
+    elif k == 1:                                           # sword
+        cv.line(8, 24, 25, 7, (210, 215, 225))
+        cv.line(9, 24, 26, 7, (160, 165, 180))
+        cv.line(5, 21, 11, 27, (160, 120, 40))
+        cv.line(4, 28, 7, 25, (100, 60, 30))
+    elif k == 2:                                           # wand
+        cv.line(8, 26, 22, 8, (110, 80, 50))
+        cv.disc(23, 7, 3, (120, 220, 120), a=255)
+    elif k == 3:                                           # coat
+        cv.rect(9, 6, 14, 22, (140, 90, 50))
+        cv.rect(5, 8, 4, 12, (140, 90, 50))
+        cv.rect(23, 8, 4, 12, (140, 90, 50))
+        cv.rect(15, 6, 2, 22, (90, 56, 30))
+    elif k == 4:                                           # flask
+        cv.disc(16, 20, 8, (80, 160, 230), a=255)
+        cv.rect(13, 6, 6, 8, (200, 220, 240))
+        cv.rect(12, 4, 8, 2, (140, 100, 60))
+    elif k == 5:                                           # bread
+        cv.disc(16, 18, 10, (200, 140, 70), a=255)
+        cv.disc(16, 16, 8, (230, 180, 100), a=255)
+        for x in (11, 16, 21):
+            cv.line(x - 2, 13, x + 2, 19, (170, 110, 50))
+    elif k == 6:                                           # shield
+        cv.disc(16, 16, 12, (150, 100, 60), a=255)
+        cv.disc(16, 16, 9, (190, 140, 80), a=255)
+        cv.rect(15, 8, 2, 16, (240, 200, 90))
+    else:                                                  # letter
+        cv.rect(5, 9, 22, 15, (240, 230, 200))
+        cv.line(5, 9, 16, 17, (170, 150, 120))
+        cv.line(26, 9, 16, 17, (170, 150, 120))
+        cv.disc(16, 17, 2.5, (180, 30, 30), a=255)
+    cv.outline((30, 24, 20))
+    return cv
+
+
+# -- characters on the map ---------------------------------------------------------------
+
+DIRS = [(0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1), (1, -1), (1, 0), (1, 1)]
+
+
+def figure(skin, hair, tunic, d, k, kind="person"):
+    """One 32 x 32 walk picture: direction d (0 down ... 7 down-right), step k (1 stands)."""
+    cv = Canvas(32, 32)
+    dx, dy = DIRS[d]
+    step = (k - 1) * 2
+    if kind == "crow":
+        cv.disc(16, 20, 7, (30, 30, 40), a=255)
+        cv.disc(16 + 5 * dx, 13 + 2 * dy, 4, (40, 40, 50), a=255)
+        cv.line(16 + 7 * dx, 13, 16 + 10 * dx + (dx == 0), 14, (230, 180, 40))
+        wing = 4 + step
+        cv.line(16 - 8, 18 - wing, 16, 20, (50, 50, 60))
+        cv.line(16 + 8, 18 - wing, 16, 20, (50, 50, 60))
+        cv.outline((10, 10, 14))
+        return cv
+    if kind == "rat":
+        cv.disc(16, 22, 7, (120, 100, 90), a=255)
+        cv.disc(16 + 6 * dx, 20 + 3 * dy, 4, (140, 120, 110), a=255)
+        cv.line(16 - 7 * dx, 24 - 2 * dy, 16 - 13 * dx, 26 + step, (200, 150, 150))
+        cv.outline((40, 30, 30))
+        return cv
+    cv.rect(12 + step * (dx == 0), 24, 3, 7, (60, 50, 40))
+    cv.rect(17 - step * (dx == 0), 24, 3, 7, (60, 50, 40))
+    cv.rect(11, 13, 10, 12, tunic)
+    cv.rect(9 + dx, 14 + max(0, step), 2, 8, skin)
+    cv.rect(21 + dx, 14 + max(0, -step), 2, 8, skin)
+    cv.disc(16.5, 8.5, 5.5, skin, a=255)
+    cv.rect(11, 2, 11, 4, hair)
+    if dy >= 0:
+        if dx <= 0:
+            cv.rect(13 + dx, 8, 1, 2, (20, 20, 30))
+        if dx >= 0:
+            cv.rect(19 + dx, 8, 1, 2, (20, 20, 30))
+    else:
+        cv.rect(11, 5, 11, 6, hair)
+    cv.outline((24, 18, 14))
+    return cv
+
+
+def walk_sheet(look, kind="person"):
+    skin, hair, tunic = look
+    return stack([figure(skin, hair, tunic, d, k, kind) for d in range(8) for k in range(3)])
+
+
+def layer_sheet(part, variant):
+    """A 32-bit layer sheet of 24 pictures: body, head or hair only, alpha outside."""
+    frames = []
+    colours = {"body": [(60, 110, 170), (150, 60, 60)], "head": [(236, 196, 160), (190, 140, 100)],
+               "hair": [(120, 70, 30), (220, 220, 210)]}
+    c = colours[part][variant]
+    for d in range(8):
+        for k in range(3):
+            full = figure((236, 196, 160), (120, 70, 30), (60, 110, 170), d, k)
+            cv = Canvas(32, 32, fill=(0, 0, 0), alpha=0)
+            for y in range(32):
+                for x in range(32):
+                    p = full.get(x, y)
+                    inside = {"body": y >= 12, "head": 3 <= y < 14, "hair": y < 7}[part]
+                    if p != KEY and inside:
+                        cv.put(x, y, mix(p, c, 0.6), 255)
+            frames.append(cv)
+    return stack(frames)
+
+
+def head_layer(part, variant):
+    """Portrait layers, 48 x 48, 32-bit with alpha: heads and facial parts."""
+    cv = Canvas(48, 48, fill=(0, 0, 0), alpha=0)
+    skin = [(236, 196, 160), (200, 150, 110), (240, 210, 180), (170, 120, 90)][variant % 4]
+    dark = (30, 26, 30)
+    if part == "head":
+        cv.disc(24, 24, 16, skin, a=255)
+    elif part == "hair":
+        hc = [(120, 70, 30), (230, 200, 90), (30, 24, 20), (200, 200, 200)][variant % 4]
+        cv.disc(24, 14, 15, hc, a=255)
+        cv.rect(9, 14, 30, 4, hc, 255)
+    elif part == "eyes":
+        for x in (17, 29):
+            cv.rect(x, 22, 3, 3, (250, 250, 250), 255)
+            cv.rect(x + 1, 23, 1, 1, [(40, 80, 160), (60, 120, 60), (90, 60, 30)][variant % 3], 255)
+    elif part == "eyebrow":
+        for x in (16, 28):
+            cv.rect(x, 19 - variant % 2, 5, 1, dark, 255)
+    elif part == "nose":
+        cv.rect(23, 25, 2, 5, mix(skin, (0, 0, 0), 0.25), 255)
+    elif part == "mouth":
+        cv.rect(20, 33, 8, 1 + variant % 2, (160, 70, 60), 255)
+    elif part == "extra":
+        cv.rect(14, 30, 20, 8, (120, 90, 60), 255) if variant else None
+    elif part == "tatoo":
+        if variant:
+            cv.line(30, 28, 34, 34, (60, 60, 140))
+            cv.a[28 * 48 + 30] = 255
+    elif part == "clothes":
+        c = [(60, 110, 170), (150, 60, 60), (60, 130, 70), (120, 80, 150)][variant % 4]
+        cv.disc(24, 54, 20, c, a=255)
+    return cv
+
+
+# -- combat and screens ----------------------------------------------------------------------
+
+def combat_sprite(kind):
+    frames = []
+    for k in range(4):
+        cv = Canvas(64, 64)
+        big = figure((0, 0, 0), (0, 0, 0), (0, 0, 0), 2 if k % 2 else 0, k % 3, kind)
+        for y in range(32):
+            for x in range(32):
+                p = big.get(x, y)
+                if p != KEY:
+                    cv.rect(x * 2, y * 2, 2, 2, p)
+        frames.append(cv)
+    return stack(frames)
+
+
+def barbar():
+    frames = []
+    for k in range(4):
+        f = figure((210, 160, 120), (60, 40, 20), (120, 40, 30), 2, k % 3)
+        cv = Canvas(64, 64)
+        for y in range(32):
+            for x in range(32):
+                p = f.get(x, y)
+                if p != KEY:
+                    cv.rect(x * 2, y * 2, 2, 2, p)
+        frames.append(cv)
+    return stack(frames)
+
+
+def combat_background(seed, colour):
+    cv = meadow_scene(seed=seed)
+    tint(cv, colour, 0.2)
+    return cv
+
+
+def screen(title, colour):
+    cv = meadow_scene(seed=7)
+    tint(cv, colour, 0.45)
+    draw_text(cv, title, (320 - text_width(title, 3)) // 2, 40, 3, (250, 230, 160), (30, 20, 10))
+    return cv
+
+
+def panel(w, h, top, bottom, border):
+    cv = Canvas(w, h)
+    cv.vgradient(0, 0, w, h, top, bottom)
+    cv.frame_rect(0, 0, w, h, border)
+    cv.frame_rect(1, 1, w - 2, h - 2, mix(border, (0, 0, 0), 0.5))
+    for (x, y) in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+        cv.put(x, y, KEY)
+    return cv
+
+
+def write_world_art(put):
+    put("tiles/background_0.bmp", bmp24(background_frames((76, 150, 60), (120, 190, 80), 1)))
+    put("tiles/background_1.bmp", bmp24(background_frames((180, 150, 100), (150, 120, 80), 2)))
+    put("tiles/background_2.bmp", bmp24(water_frames()))
+    put("tiles/tiles_0.bmp", bmp24(tile_frames()))
+    put("tiles/tiledecors_0.bmp", bmp24(decor_frames()))
+    put("tiles/shade_0.bmp", bmp24(shade_picture()))
+    put("tiles/trees_0.bmp", bmp24(tree_frames()))
+    put("tiles/walls_0.bmp", bmp24(wall_frames()))
+    for i, pic in enumerate(object_pictures()):
+        put("tiles/objects_%d.bmp" % i, bmp24(pic))
+    put("tiles/animobjects_0.bmp", bmp24(wheel_frames()))
+    for k in range(8):
+        put("tiles/item_%d.bmp" % k, bmp24(item_icon(k)))
+
+    for n, (_, skin, hair, tunic) in HEROES.items():
+        put("npc/walk_full/hero%d.bmp" % n, bmp24(walk_sheet((skin, hair, tunic))))
+    for name, look in [("elder", ((230, 200, 170), (220, 220, 220), (90, 70, 120))),
+                       ("miller", ((240, 200, 170), (150, 110, 60), (230, 230, 220))),
+                       ("smith", ((200, 150, 110), (40, 30, 20), (70, 60, 60)))]:
+        put("npc/walk_full/%s.bmp" % name, bmp24(walk_sheet(look)))
+    put("npc/walk_full/crow.bmp", bmp24(walk_sheet(((0, 0, 0),) * 3, "crow")))
+    put("npc/walk_full/rat.bmp", bmp24(walk_sheet(((0, 0, 0),) * 3, "rat")))
+    for part in ("body", "head", "hair"):
+        for v in range(2):
+            put("npc/walk_parts/%s_%d.bmp" % (part, v), bmp32(layer_sheet(part, v)))
+    for part in ("head", "hair", "eyes", "eyebrow", "nose", "mouth", "extra", "tatoo", "clothes"):
+        for v in range(4):
+            put("npc/heads/%s_%d.bmp" % (part, v), bmp32(head_layer(part, v)))
+
+    put("combat/monsters/crow.bmp", bmp24(combat_sprite("crow")))
+    put("combat/monsters/crow.spr", spr("combat\\monsters\\crow.bmp", "TRANS_COLOR", 64,
+                                         [("idle", 4, "", "AB", ""), ("attack", 2, "", "CD", "")]))
+    put("combat/monsters/rat.bmp", bmp24(combat_sprite("rat")))
+    put("combat/monsters/rat.spr", spr("combat\\monsters\\rat.bmp", "TRANS_COLOR", 64,
+                                        [("idle", 4, "", "AB", ""), ("attack", 2, "", "CD", "")]))
+    put("combat/monsters/barbar.bmp", bmp24(barbar()))
+    put("combat/monsters/barbar.spr", spr("combat\\monsters\\barbar.bmp", "TRANS_COLOR", 64,
+                                           [("idle", 4, "", "AB", "")]))
+    put("combat/background/meadow.bmp", bmp24(combat_background(7, (255, 220, 150))))
+    put("combat/background/field.bmp", bmp24(combat_background(9, (120, 160, 220))))
+
+    put("screens/end1.bmp", bmp24(screen("The End", (250, 200, 120))))
+    put("screens/end2.bmp", bmp24(screen("Farewell", (120, 160, 250))))
+    put("screens/gameover.bmp", bmp24(screen("Game Over", (60, 20, 20))))
+    for n, (_, skin, hair, tunic) in HEROES.items():
+        cv = screen(HEROES[n][0], tunic)
+        put("menus/main/charbg%d.bmp" % n, bmp24(cv))
+
+    # talk and item boxes
+    for name, (w, h, top, bottom, border) in {
+            "talk/talkbg": (300, 70, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
+            "talk/talkbg2": (300, 70, (226, 236, 250), (190, 206, 230), (60, 80, 120)),
+            "talk/talkbg2b": (300, 70, (226, 236, 250), (190, 206, 230), (60, 80, 120)),
+            "talk/thoughtbg": (300, 70, (240, 240, 240), (210, 210, 210), (120, 120, 120)),
+            "talk/storybg": (300, 120, (60, 48, 36), (30, 24, 18), (200, 160, 90)),
+            "talk/bookbg": (300, 180, (240, 226, 190), (210, 190, 150), (120, 80, 40)),
+            "talk/compbg": (300, 70, (10, 30, 10), (0, 16, 0), (60, 200, 60)),
+            "talk/mainbg": (300, 70, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
+            "talk/itembg": (200, 60, (60, 48, 36), (30, 24, 18), (200, 160, 90)),
+            "talk/minibg": (120, 30, (60, 48, 36), (30, 24, 18), (200, 160, 90))}.items():
+        put(name + ".bmp", bmp24(panel(w, h, top, bottom, border)))
+        put(name + ".spr", spr(name.replace("/", "\\") + ".bmp", "TRANS_COLOR"))
+    face = stack([_face(n) for n in range(1, 6)])
+    put("talk/heroface.bmp", bmp24(face))
+    put("talk/heroface.spr", spr("talk\\heroface.bmp", "TRANS_COLOR", 48))
+
+
+def _face(n):
+    _, skin, hair, tunic = HEROES[n]
+    cv = Canvas(48, 48)
+    cv.disc(24, 54, 20, tunic, a=255)
+    cv.disc(24, 24, 15, skin, a=255)
+    cv.disc(24, 14, 14, hair, a=255)
+    cv.rect(12, 20, 24, 10, skin)
+    cv.disc(24, 26, 12, skin, a=255)
+    cv.rect(18, 24, 3, 3, (30, 30, 40))
+    cv.rect(27, 24, 3, 3, (30, 30, 40))
+    cv.rect(21, 33, 6, 1, (150, 70, 60))
+    cv.outline((30, 24, 20))
+    return cv
