@@ -3,8 +3,10 @@
 #include "app/standin_game.h"
 
 #include "frame/screen.h"
+#include "gfx/font.h"
 #include "gfx/layer.h"
 #include "gfx/scene.h"
+#include "gfx/shade.h"
 #include "gfx/spritelayer.h"
 #include "platform/services.h"
 #include "ui/gameframe.h"
@@ -29,6 +31,22 @@ class StandinGameScreen : public Screen {
     set_ = new UiPageSet();
     UiPageSet_Init(set_, layer_, u"menus/main/menu.def");
     UiPageSet_Refresh(set_);
+    // A night-tinted band along the bottom with a line of text, and a fade in from black.
+    auto* band = new ShadeLayer();
+    Scene_AddLayerAt(scene_, band, 0, 227, 320, 13, 150);
+    ShadeLayer_SetTint(band, 2, 2, 1);
+    auto* caption = new SpriteLayer();
+    Scene_AddLayer(scene_, caption, 160);
+    font_ = UiGfx_LoadFont(u"font_rpg");
+    if (Sprite* text = UiGfx_RenderText(font_, u"Pixel fonts, fades and shades", 300, 1, 0))
+      SpriteLayer_Attach(caption, text, 160, 234, 0, 0, GRAB_CENTER, 0);
+    fade_ = new ShadeLayer();
+    Scene_AddLayer(scene_, fade_, 1000);
+    ShadeLayer_SetDarkness(fade_, 32);
+  }
+
+  void Update() override {
+    if (fade_) ShadeLayer_StepDarkness(fade_, -1);
   }
 
   void Leave() override { Close(); }
@@ -78,11 +96,16 @@ class StandinGameScreen : public Screen {
     if (scene_) Screen_DeleteScene(this, scene_);
     scene_ = nullptr;
     layer_ = nullptr;
+    fade_ = nullptr;
+    UiGfx_DeleteFont(font_);
+    font_ = nullptr;
   }
 
   Scene* scene_ = nullptr;
   SpriteLayer* layer_ = nullptr;
   UiPageSet* set_ = nullptr;
+  ShadeLayer* fade_ = nullptr;
+  Font* font_ = nullptr;
 };
 
 }  // namespace

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr uint32_t kReadBufferSize = 8192;
+// Compressed data is read in pieces of up to 64 KB (fewer, larger inflate calls: each
+// call also refreshes zlib's 32 KB window); small members get a buffer of their size.
+constexpr uint32_t kReadBufferSize = 65536;
 constexpr uint32_t kEndRecordSize = 22;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
@@ -129,6 +131,7 @@ ZipArchive* ZipArchive_OpenFile(std::FILE* file) {
     z.compressed_size = U32(h + 20);
     z.uncompressed_size = U32(h + 24);
     z.local_header_offset = U32(h + 42);
+    a->index.emplace(z.folded, static_cast<int32_t>(a->entries.size()));  // keeps the first
     a->entries.push_back(std::move(z));
     pos = next;
   }
@@ -151,14 +154,10 @@ int ZipArchive_Close(ZipArchive* archive) {
 int ZipArchive_LocateFile(ZipArchive* archive, std::string_view name) {
   if (!archive || name.size() >= 256) return ZIP_PARAM_ERROR;
   if (archive->entries.empty()) return ZIP_END_OF_LIST;
-  std::string folded = FoldFileName(name);
-  for (size_t i = 0; i < archive->entries.size(); ++i) {
-    if (archive->entries[i].folded == folded) {
-      archive->current_entry = static_cast<int32_t>(i);
-      return ZIP_OK;
-    }
-  }
-  return ZIP_END_OF_LIST;
+  auto it = archive->index.find(FoldFileName(name));
+  if (it == archive->index.end()) return ZIP_END_OF_LIST;
+  archive->current_entry = it->second;
+  return ZIP_OK;
 }
 
 uint32_t ZipArchive_CurrentSize(ZipArchive* archive) {
@@ -190,7 +189,8 @@ int ZipMember_Open(ZipArchive* archive, int32_t index, ZipMemberReader** out) {
 
   auto* r = static_cast<ZipMemberReader*>(MemAlloc(sizeof(ZipMemberReader)));
   std::memset(r, 0, sizeof *r);
-  r->buffer = static_cast<uint8_t*>(MemAlloc(kReadBufferSize));
+  r->buffer_size = e.compressed_size < kReadBufferSize ? (e.compressed_size ? e.compressed_size : 1) : kReadBufferSize;
+  r->buffer = static_cast<uint8_t*>(MemAlloc(r->buffer_size));
   r->next_position = data;
   r->compressed_left = e.compressed_size;
   r->uncompressed_left = e.uncompressed_size;
@@ -228,7 +228,7 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
   auto* z = static_cast<z_stream*>(r->stream);
   while (delivered < count) {
     if (r->input_held == 0 && r->compressed_left > 0) {
-      uint32_t n = r->compressed_left < kReadBufferSize ? r->compressed_left : kReadBufferSize;
+      uint32_t n = r->compressed_left < r->buffer_size ? r->compressed_left : r->buffer_size;
       if (!ReadAt(r->file, r->next_position, r->buffer, n)) {
         r->failed = true;
         return ZIP_ERRNO;

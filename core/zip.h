@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Results.
@@ -32,7 +33,8 @@ struct ZipEntry {
 
 // The reader of one member; several may be open at once over one archive file.
 struct ZipMemberReader {
-  uint8_t* buffer;            // 8192 bytes
+  uint8_t* buffer;            // compressed input
+  uint32_t buffer_size;
   void* stream;               // the zlib stream (z_stream*) for deflated members
   bool stream_ready;
   uint64_t next_position;     // file position of the next compressed byte
@@ -62,6 +64,7 @@ class ZipArchive {
   int32_t current_entry = -1;  // index into entries, -1 none
   ZipMemberReader* open_member = nullptr;
   std::vector<ZipEntry> entries;
+  std::unordered_map<std::string, int32_t> index;  // folded name -> first entry of that name
 };
 
 // Opens an archive at a device path (platform/files.h); null when it is not usable.

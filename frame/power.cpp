@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "platform/power_queue.h"
+#include "platform/services.h"
 #include "platform/symbols.h"
 
 namespace {
 
-std::thread g_thread;
+// Held by pointer: a process that ends while the thread runs must not run its destructor.
+std::thread* g_thread = nullptr;
 bool g_running = false;
 plat::Event* g_stop = nullptr;
 std::atomic<plat::Hwnd> g_target{nullptr};
@@ -61,8 +63,9 @@ void PowerThread_Start(plat::Hwnd main_window) {
   g_target = main_window;
   if (g_running) return;
   g_stop = plat::CreateEvent(false, false);
-  g_thread = std::thread(PowerThread_Run);
+  g_thread = new std::thread(PowerThread_Run);
   g_running = true;
+  plat::AddExitHook(&PowerThread_Stop);  // every way out stops it first
 }
 
 void PowerThread_Stop() {
@@ -70,7 +73,10 @@ void PowerThread_Stop() {
   plat::SetEvent(g_stop);
   // The thread waits on the stop event too, so it ends promptly; it is joined before
   // the event it uses goes away.
-  g_thread.join();
+  g_thread->join();
+  delete g_thread;
+  g_thread = nullptr;
+  plat::RemoveExitHook(&PowerThread_Stop);
   plat::CloseEvent(g_stop);
   g_stop = nullptr;
   g_running = false;

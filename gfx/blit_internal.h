@@ -89,7 +89,12 @@ inline void Op(uint16_t* d, uint16_t s, uint32_t m, uint32_t a) {
   constexpr bool ap = (C & 0x2u) != 0;
   constexpr bool lighten = (C & 0x1000u) != 0;
   constexpr bool darken = (C & 0x2000u) != 0;
-  if constexpr (key) {
+  if constexpr (key && !semi && !al && !ap && !lighten && !darken) {
+    // A mask, not a branch: key runs cost no mispredictions.
+    const uint16_t keep = static_cast<uint16_t>(-static_cast<int32_t>(s == K));
+    *d = static_cast<uint16_t>((*d & keep) | (s & ~keep));
+    return;
+  } else if constexpr (key) {
     if (s == K) return;
   }
   if constexpr (semi) {

@@ -2,6 +2,8 @@
 // its position. Four 16.16 constants per call; each row's run of inside pixels is
 // found exactly in 64-bit arithmetic, so no pixel before or after it is tested.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "core/fixed.h"
 #include "gfx/blit.h"
@@ -13,30 +15,19 @@ namespace {
 
 constexpr uint32_t kRotoCases[] = {0, 1, 2, 3, 16, 17, 18, 19, 4096, 4097, 4112, 8192, 8208};
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if ((a % b) != 0 && a < 0) --q;
-  return q;
-}
-
-// Offsets i (0 <= i < n) with -h < f0 + i * step < h, as [*lo, *hi); false when none.
-bool OpenRange(int64_t f0, int64_t step, int64_t h, int64_t n, int64_t* lo, int64_t* hi) {
+// The real interval of i where -h < f0 + i * step < h, as (*a, *b); false when empty.
+bool OpenInterval(int64_t f0, int64_t step, double inv, int64_t h, double* a, double* b) {
   if (step == 0) {
     if (f0 <= -h || f0 >= h) return false;
-    *lo = 0;
-    *hi = n;
+    *a = -1e300;
+    *b = 1e300;
     return true;
   }
-  if (step < 0) {
-    f0 = -f0;
-    step = -step;
-  }
-  // f0 + i * step > -h  <=>  i > (-h - f0) / step;  f0 + i * step < h  <=>  i < (h - f0) / step
-  int64_t first = FloorDiv(-h - f0, step) + 1;
-  int64_t last = -FloorDiv(-(h - f0), step) - 1;  // ceil((h - f0) / step) - 1
-  *lo = std::max<int64_t>(first, 0);
-  *hi = std::min<int64_t>(last + 1, n);
-  return *lo < *hi;
+  double lo = static_cast<double>(-h - f0) * inv, hi = static_cast<double>(h - f0) * inv;
+  if (step < 0) std::swap(lo, hi);
+  *a = lo;
+  *b = hi;
+  return true;
 }
 
 struct RotoArgs {
@@ -56,19 +47,60 @@ void RotoLoop(const RotoArgs& p) {
   const uint16_t* centre = p.f.px + static_cast<size_t>(hh) * p.f.pitch + hw;
   const uint8_t* centreA = (C & 2u) ? p.f.am + static_cast<size_t>(hh) * p.f.pitch + hw : nullptr;
   const int64_t dx0 = p.left - p.x0;
+  const double invAx = p.ax ? 1.0 / static_cast<double>(p.ax) : 0.0;
+  const double invBx = p.bx ? 1.0 / static_cast<double>(p.bx) : 0.0;
+  const int32_t pitch = p.f.pitch;
+  const int32_t ax = static_cast<int32_t>(p.ax), bx = static_cast<int32_t>(p.bx);
   for (int32_t y = p.top; y < p.bottom; ++y) {
     const int64_t dy = y - p.y0;
     const int64_t u0 = dx0 * p.ax + dy * p.ay;
     const int64_t v0 = dx0 * p.bx + dy * p.by;
-    int64_t lo1, hi1, lo2, hi2;
-    if (!OpenRange(u0, p.ax, limU, n, &lo1, &hi1) || !OpenRange(v0, p.bx, limV, n, &lo2, &hi2)) continue;
-    const int64_t lo = std::max(lo1, lo2), hi = std::min(hi1, hi2);
+    // The row's run of inside pixels: estimated in floating point with a pixel to spare
+    // at each end, then trimmed with the exact test (the run is contiguous).
+    double a1, b1, a2, b2;
+    if (!OpenInterval(u0, p.ax, invAx, limU, &a1, &b1) || !OpenInterval(v0, p.bx, invBx, limV, &a2, &b2)) continue;
+    const double a = std::max(a1, a2), b = std::min(b1, b2);
+    if (!(a < b + 2.0) || a >= static_cast<double>(n) || b < -1.0) continue;
+    int64_t lo = a < -1.0 ? 0 : std::min<int64_t>(static_cast<int64_t>(a), n);
+    int64_t hi = b >= static_cast<double>(n) ? n : std::max<int64_t>(static_cast<int64_t>(b) + 2, 0);
+    hi = std::min(hi, n);
+    auto inside = [&](int64_t i) {
+      const int64_t u = u0 + i * p.ax, v = v0 + i * p.bx;
+      return -limU < u && u < limU && -limV < v && v < limV;
+    };
+    while (lo < hi && !inside(lo)) ++lo;
+    while (hi > lo && !inside(hi - 1)) --hi;
     if (lo >= hi) continue;
     uint16_t* d = Row(p.t, y) + p.left;
-    int64_t u = u0 + lo * p.ax, v = v0 + lo * p.bx;
-    for (int64_t i = lo; i < hi; ++i, u += p.ax, v += p.bx) {
-      const ptrdiff_t off = static_cast<ptrdiff_t>(v / 65536) * p.f.pitch + static_cast<ptrdiff_t>(u / 65536);
-      Op<C>(d + i, centre[off], (C & 2u) ? centreA[off] : 0u, p.a);
+    // Inside the run |u| < hw * 65536 and |v| < hh * 65536: 32 bits suffice. The run is
+    // cut where u or v changes sign, so truncation toward zero is one shift with a
+    // constant bias in each piece.
+    const int64_t uLo = u0 + lo * p.ax, vLo = v0 + lo * p.bx;
+    auto crossing = [&](int64_t f0, int64_t step, double inv) -> int64_t {
+      // First i in [lo, hi) whose value has the sign of the value at hi - 1.
+      const int64_t fLast = f0 + (hi - 1 - lo) * step;
+      if ((f0 < 0) == (fLast < 0)) return lo;
+      int64_t i = lo + static_cast<int64_t>(static_cast<double>(-f0) * inv);
+      i = std::clamp(i, lo, hi - 1);
+      auto neg = [&](int64_t k) { return f0 + (k - lo) * step < 0; };
+      const bool firstNeg = f0 < 0;
+      while (i > lo && neg(i - 1) != firstNeg) --i;
+      while (i < hi && neg(i) == firstNeg) ++i;
+      return i;
+    };
+    int64_t cuts[4] = {lo, crossing(uLo, p.ax, invAx), crossing(vLo, p.bx, invBx), hi};
+    if (cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+    for (int k = 0; k < 3; ++k) {
+      const int64_t from = cuts[k], to = cuts[k + 1];
+      if (from >= to) continue;
+      int32_t u = static_cast<int32_t>(uLo + (from - lo) * p.ax), v = static_cast<int32_t>(vLo + (from - lo) * p.bx);
+      const int32_t bu = u < 0 ? 0xFFFF : 0, bv = v < 0 ? 0xFFFF : 0;
+      u += bu;
+      v += bv;
+      for (int64_t i = from; i < to; ++i, u += ax, v += bx) {
+        const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
+        Op<C>(d + i, centre[off], (C & 2u) ? centreA[off] : 0u, p.a);
+      }
     }
   }
 }
@@ -92,17 +124,22 @@ void BlitRotoZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const Blit
   p.ay = msin * kz / 65536;
   p.bx = sinv * kz / 65536;
   p.by = p.ax;
-  // Rows: the frame's half-diagonal grown by the zoom, with room to spare; the exact
-  // test per row decides which pixels are inside.
+  // The inside region is a parallelogram; its extent in target pixels from the inverse
+  // of the step matrix, with room to spare (the exact test per row decides).
   const int64_t hw = p.f.w / 2, hh = p.f.h / 2;
-  const int64_t zoom = sprite->zoom < 0 ? -static_cast<int64_t>(sprite->zoom) : sprite->zoom;
   int64_t top = clip->top, bottom = clip->bottom, left = clip->left, right = clip->right;
-  if (zoom <= (1 << 20)) {
-    const int64_t reach = ((hw + hh + 2) * zoom * 2 >> 10) + 4;
-    top = std::max(top, p.y0 - reach);
-    bottom = std::min(bottom, p.y0 + reach + 1);
-    left = std::max(left, p.x0 - reach);
-    right = std::min(right, p.x0 + reach + 1);
+  const double det = static_cast<double>(p.ax) * static_cast<double>(p.by) - static_cast<double>(p.ay) * static_cast<double>(p.bx);
+  if (det != 0.0) {
+    const double H = static_cast<double>(hw) * 65536.0, V = static_cast<double>(hh) * 65536.0;
+    const double ey = (std::fabs(static_cast<double>(p.bx)) * H + std::fabs(static_cast<double>(p.ax)) * V) / std::fabs(det);
+    const double ex = (std::fabs(static_cast<double>(p.by)) * H + std::fabs(static_cast<double>(p.ay)) * V) / std::fabs(det);
+    if (ey < 1e12 && ex < 1e12) {
+      const int64_t ry = static_cast<int64_t>(ey) + 2, rx = static_cast<int64_t>(ex) + 2;
+      top = std::max(top, p.y0 - ry);
+      bottom = std::min(bottom, p.y0 + ry + 1);
+      left = std::max(left, p.x0 - rx);
+      right = std::min(right, p.x0 + rx + 1);
+    }
   }
   if (right <= left || bottom <= top) return;
   p.top = static_cast<int32_t>(top);

@@ -59,6 +59,20 @@ namespace {
 void DarkenRow(uint16_t* p, int32_t n, uint16_t colour, uint32_t k) {
   int32_t x = 0;
 #if defined(__SSE2__)
+  if (colour == 0) {
+    // Towards black: each channel field times (32 - k) / 32 by one high-half multiply,
+    // the field's own mask taking the floor.
+    const __m128i f = _mm_set1_epi16(static_cast<short>((32 - k) << 11));
+    const __m128i mr = _mm_set1_epi16(static_cast<short>(0xF800)), mg = _mm_set1_epi16(0x07E0),
+                  mb = _mm_set1_epi16(0x001F);
+    for (; x + 8 <= n; x += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+      __m128i r = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(v, mr), f), mr);
+      __m128i g = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(v, mg), f), mg);
+      __m128i b = _mm_mulhi_epu16(_mm_and_si128(v, mb), f);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), _mm_or_si128(_mm_or_si128(r, g), b));
+    }
+  }
   const __m128i wp = _mm_set1_epi16(static_cast<short>(32 - k));
   const __m128i m5 = _mm_set1_epi16(0x1F), m6 = _mm_set1_epi16(0x3F);
   const __m128i cr = _mm_set1_epi16(static_cast<short>((colour >> 11) * k));

@@ -27,10 +27,17 @@ struct Event {
 
 namespace {
 
-// One lock and one wake-up for every queue and event: waits look at both at once.
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::vector<MsgQueue*> g_queues;
+// One lock and one wake-up for every queue and event: waits look at both at once. Never
+// destroyed: a process may end (Exit) while the power thread still waits on them.
+struct Shared {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<MsgQueue*> queues;
+};
+Shared& S() {
+  static Shared* shared = new Shared;
+  return *shared;
+}
 
 struct NotifyHandle {
   MsgQueue* queue;
@@ -42,20 +49,20 @@ MsgQueue* CreateMsgQueue(const char16_t* name, const MsgQueueOptions* options) {
   auto* q = new MsgQueue;
   if (name) q->name = name;
   if (options) q->options = *options;
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_queues.push_back(q);
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().queues.push_back(q);
   return q;
 }
 
 int32_t ReadMsgQueue(MsgQueue* queue, void* buffer, uint32_t size, uint32_t* read, uint32_t timeout_ms,
                      uint32_t* flags) {
   if (!queue || !buffer) return 0;
-  std::unique_lock<std::mutex> lock(g_mu);
+  std::unique_lock<std::mutex> lock(S().mu);
   if (queue->messages.empty()) {
     if (timeout_ms == 0) return 0;
     if (timeout_ms == kInfinite)
-      g_cv.wait(lock, [&] { return !queue->messages.empty(); });
-    else if (!g_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !queue->messages.empty(); }))
+      S().cv.wait(lock, [&] { return !queue->messages.empty(); });
+    else if (!S().cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !queue->messages.empty(); }))
       return 0;
   }
   std::vector<uint8_t> m = std::move(queue->messages.front());
@@ -70,8 +77,8 @@ int32_t ReadMsgQueue(MsgQueue* queue, void* buffer, uint32_t size, uint32_t* rea
 int32_t CloseMsgQueue(MsgQueue* queue) {
   if (!queue) return 0;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
-    g_queues.erase(std::remove(g_queues.begin(), g_queues.end(), queue), g_queues.end());
+    std::lock_guard<std::mutex> lock(S().mu);
+    S().queues.erase(std::remove(S().queues.begin(), S().queues.end(), queue), S().queues.end());
   }
   delete queue;
   return 1;
@@ -79,7 +86,7 @@ int32_t CloseMsgQueue(MsgQueue* queue) {
 
 void* RequestPowerNotifications(MsgQueue* queue, uint32_t flags) {
   if (!queue) return nullptr;
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(S().mu);
   queue->notifications = true;
   return new NotifyHandle{queue};
 }
@@ -88,8 +95,8 @@ int32_t StopPowerNotifications(void* handle) {
   auto* h = static_cast<NotifyHandle*>(handle);
   if (!h) return 0;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
-    if (std::find(g_queues.begin(), g_queues.end(), h->queue) != g_queues.end()) h->queue->notifications = false;
+    std::lock_guard<std::mutex> lock(S().mu);
+    if (std::find(S().queues.begin(), S().queues.end(), h->queue) != S().queues.end()) h->queue->notifications = false;
   }
   delete h;
   return 1;
@@ -109,17 +116,17 @@ Event* CreateEvent(bool manual_reset, bool initially_set) { return new Event{man
 void SetEvent(Event* event) {
   if (!event) return;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(S().mu);
     event->set = true;
   }
-  g_cv.notify_all();
+  S().cv.notify_all();
 }
 
 void CloseEvent(Event* event) { delete event; }
 
 int32_t WaitForEventOrQueue(Event* event, MsgQueue* queue) {
-  std::unique_lock<std::mutex> lock(g_mu);
-  g_cv.wait(lock, [&] { return (event && event->set) || (queue && !queue->messages.empty()); });
+  std::unique_lock<std::mutex> lock(S().mu);
+  S().cv.wait(lock, [&] { return (event && event->set) || (queue && !queue->messages.empty()); });
   if (event && event->set) {
     if (!event->manual) event->set = false;
     return 0;
@@ -131,8 +138,8 @@ int32_t InjectPowerNotification(uint32_t type, uint32_t flags, const char16_t* s
   std::u16string name = state_name ? state_name : u"";
   int32_t delivered = 0;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
-    for (MsgQueue* q : g_queues) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    for (MsgQueue* q : S().queues) {
       if (!q->notifications || q->messages.size() >= q->options.max_messages) continue;
       // {type, flags, length, name}: the name is cut to what the queue's message size allows.
       size_t room = q->options.max_message > 12 ? (q->options.max_message - 12) / 2 : 0;
@@ -147,7 +154,7 @@ int32_t InjectPowerNotification(uint32_t type, uint32_t flags, const char16_t* s
       ++delivered;
     }
   }
-  g_cv.notify_all();
+  S().cv.notify_all();
   return delivered;
 }
 

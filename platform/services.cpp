@@ -91,9 +91,10 @@ void RunExitHooks() {
 
 void Exit(int code) {
   RunExitHooks();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(code);
+  // Threads (power notifications, audio output) may still run: no global destructor
+  // runs under them. Everything the program writes is closed or flushed by now.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace plat

@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-gfx-dev
   clang libclang-rt-14-dev
   zip
+  xvfb
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -20,8 +20,9 @@ class Rng:
 
 
 def spr(bmp, flags=None, stripes=None, anims=(), bmpflags=None, extra=()):
-    """The text of a ".spr" file; every string value is quoted."""
-    lines = ['bmp = "%s"' % bmp]
+    """The text of a ".spr" file; every string value is quoted.  A backslash before an 'n'
+    would read as a line break inside quotes, so such a separator is written as a slash."""
+    lines = ['bmp = "%s"' % bmp.replace("\\n", "/n")]
     if bmpflags is not None:
         lines.append("bmpflags = %s" % bmpflags)
     if flags is not None:
@@ -103,6 +104,25 @@ def splash_picture():
     return cv
 
 
+def wheat(cv, cx, cy, scale=1.0):
+    """A wheat sheaf centred on (cx, cy)."""
+    for i in range(-3, 4):
+        x1, y1 = cx + i * 7 * scale, cy - (34 - abs(i) * 4) * scale
+        cv.line(int(cx), int(cy + 30 * scale), int(x1), int(y1), (190, 150, 60))
+        for k in range(5):
+            cv.disc(x1 + (k % 2) * 2 - 1, y1 + k * 4 * scale, 2.2 * scale + 0.3, (240, 200, 90), a=255)
+    cv.rect(int(cx - 12 * scale), int(cy + 12 * scale), int(24 * scale), max(2, int(4 * scale)), (150, 90, 40))
+
+
+def emblem():
+    """The wheat sheaf on the menu panel's colour (a bitmap control has no key colour)."""
+    cv = Canvas(64, 48)
+    for r in range(48):  # the panel's own gradient at the rows the menu places it (y 171)
+        cv.rect(0, r, 64, 1, mix((92, 72, 54), (52, 38, 30), (171 + r - 8) / 224))
+    wheat(cv, 32, 26, 0.62)
+    return cv
+
+
 def loading_picture():
     """The engine's logo on a dark ground; few colours, written as a run-length image."""
     cv = Canvas(320, 240)
@@ -110,14 +130,7 @@ def loading_picture():
         t = y / 239.0
         band = int(t * 20) / 20.0
         cv.rect(0, y, 320, 1, mix((16, 18, 30), (60, 40, 24), band))
-    # a wheat sheaf
-    cx, cy = 160, 88
-    for i in range(-3, 4):
-        x1, y1 = cx + i * 7, cy - 34 + abs(i) * 4
-        cv.line(cx, cy + 30, x1, y1, (190, 150, 60))
-        for k in range(5):
-            cv.disc(x1 + (k % 2) * 2 - 1, y1 + k * 4, 2.2, (240, 200, 90), a=255)
-    cv.rect(cx - 12, cy + 12, 24, 4, (150, 90, 40))
+    wheat(cv, 160, 88)
     word = "GRANARY"
     draw_text(cv, word, (320 - text_width(word, 4)) // 2, 140, 4, (220, 160, 60), (10, 8, 6),
               top_ink=(255, 240, 170))
@@ -224,11 +237,13 @@ def speaker_frames(n=5):
 
 
 def quality_icon(level):
-    cv = Canvas(30, 14)
+    """Drawn on an opaque plate: a bitmap control shows its picture without a key colour."""
+    cv = Canvas(30, 14, fill=(52, 40, 32))
+    cv.frame_rect(0, 0, 30, 14, (120, 90, 50))
     for i in range(3):
-        h = 4 + 4 * i
+        h = 3 + 3 * i
         c = (250, 200, 90) if i <= level else (90, 80, 70)
-        cv.rect(4 + 8 * i, 14 - h, 6, h, c)
+        cv.rect(4 + 8 * i, 12 - h, 6, h, c)
     return cv
 
 
@@ -393,6 +408,18 @@ def hero_frames(ch=1):
     return stack(frames)
 
 
+def sparkle_strip():
+    frames = []
+    for k in range(2):
+        cv = Canvas(320, 4)
+        for y in range(4):
+            for x in range(320):
+                if (x + y + k) % 2 == 0:
+                    cv.put(x, y, [(255, 250, 200), (250, 200, 90), (200, 230, 255)][(x // 2 + y) % 3])
+        frames.append(cv)
+    return stack(frames)
+
+
 def banner(w=61, h=20):
     cv = Canvas(w, h)
     cv.vgradient(0, 2, w, h - 4, (160, 40, 40), (90, 20, 30))
@@ -424,6 +451,7 @@ def write_art(put):
 
     # menu art and widgets
     put("menus/main/menubg.bmp", bmp24(menu_background()))
+    put("menus/main/emblem.bmp", bmp24(emblem()))
     put("ui/ui_check.bmp", bmp24(check_frames()))
     put("ui/ui_check.spr", spr("ui\\ui_check.bmp", "TRANS_COLOR", 12))
     put("ui/ui_radio.bmp", bmp24(check_frames(radio=True)))
@@ -480,7 +508,11 @@ def write_art(put):
     put("demo/tiles.bmp", bmp8(tile_sheet()))
     put("demo/tiles.spr", spr("demo\\tiles.bmp", stripes=16, extra=["DefPhase = 1"]))
     put("demo/banner.bmp", bmp16(banner()))
-    put("demo/banner.spr", spr("demo\\banner.bmp", "TRANS_COLOR | ALPHA_LAYER", extra=["DefAlpha = 24"]))
+    # the name is written in other letter case than the member: names match ignoring case
+    put("demo/banner.spr", spr("Demo\\Banner.BMP", "TRANS_COLOR | ALPHA_LAYER", extra=["DefAlpha = 24"]))
+    # a run-length strip whose rows need more than 254 code bytes (three-byte row lengths)
+    put("demo/sparkle.rle", rl(sparkle_strip()))
+    put("demo/sparkle.spr", spr("demo\\sparkle.rle", "TRANS_COLOR", 4, [("twinkle", 2, "", "AB", "")]))
     put("demo/icons.bmp", bmp4(icon_frames()))
     put("demo/icons.spr", spr("demo\\icons.bmp", "TRANS_COLOR", 15, [("cycle", 10, "", "ABC", "")]))
     put("demo/hero.bmp", bmp24(hero_frames()))

@@ -20,8 +20,8 @@ def wav_bytes(tones, rate=22050, volume=0.5):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-def _instrument(name, wave):
-    """An XM instrument with one looping 8-bit sample (delta-encoded)."""
+def _instrument(name, wave, loop=True, env=((0, 64), (4, 48), (12, 0)), fadeout=256, volume=48):
+    """An XM instrument with one 8-bit sample (delta-encoded); loop: forward loop over it all."""
     smp = bytearray()
     prev = 0
     for v in wave:
@@ -34,52 +34,67 @@ def _instrument(name, wave):
     hdr += struct.pack("<BH", 0, 1)
     hdr += struct.pack("<I", 40)
     hdr += bytes(96)                      # every note uses sample 0
-    env = struct.pack("<HH", 0, 64) + struct.pack("<HH", 4, 48) + struct.pack("<HH", 12, 0)
-    hdr += env.ljust(48, b"\0")           # volume envelope: a pluck
+    points = b"".join(struct.pack("<HH", t, v) for t, v in env)
+    hdr += points.ljust(48, b"\0")       # volume envelope
     hdr += bytes(48)                      # panning envelope
-    hdr += struct.pack("<BB", 3, 0)       # points
+    hdr += struct.pack("<BB", len(env), 0)
     hdr += struct.pack("<BBB", 0, 0, 0)   # volume sustain / loop
     hdr += struct.pack("<BBB", 0, 0, 0)   # panning sustain / loop
     hdr += struct.pack("<BB", 1, 0)       # volume envelope on
     hdr += struct.pack("<BBBB", 0, 0, 0, 0)
-    hdr += struct.pack("<H", 256)         # fade-out
+    hdr += struct.pack("<H", fadeout)
     hdr += bytes(22)
     assert len(hdr) == 263
-    sh = struct.pack("<III", len(smp), 0, len(smp))
-    sh += struct.pack("<BbBBbB", 48, 0, 1, 128, 0, 0)  # volume, finetune, forward loop, pan, rel. note
+    sh = struct.pack("<III", len(smp), 0, len(smp) if loop else 0)
+    sh += struct.pack("<BbBBbB", volume, 0, 1 if loop else 0, 128, 0, 0)
     sh += name.encode()[:22].ljust(22, b"\0")
     assert len(sh) == 40
     return bytes(hdr) + sh + bytes(smp)
 
 
 def _pattern(rows, channels, cells):
-    """cells: {(row, channel): (note, instrument)}."""
+    """cells: {(row, channel): (note, instrument)}; note 97 is a key-off."""
     data = bytearray()
     for r in range(rows):
         for c in range(channels):
             cell = cells.get((r, c))
-            if cell:
+            if cell and cell[0] == 97:
+                data += bytes([0x80 | 0x01, 97])
+            elif cell:
                 data += bytes([0x80 | 0x01 | 0x02, cell[0], cell[1]])
             else:
                 data.append(0x80)
     return struct.pack("<IBHH", 9, 0, rows, len(data)) + bytes(data)
 
 
-def xm_bytes(name, orders, patterns, speed=4, bpm=125, channels=2):
-    """patterns: list of {(row, channel): (note, instrument)} for 16-row patterns."""
+SQUARE = [50 if i < 16 else -50 for i in range(32)]
+TRIANGLE = [int(60 * (1 - abs(i - 16) / 8.0)) for i in range(32)]
+SAW = [int(-50 + 100 * i / 31) for i in range(32)]
+
+
+def _noise(n=900):
+    s, out = 12345, []
+    for i in range(n):
+        s = (s * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append(int(((s >> 16) % 120 - 60) * (1 - i / n)))
+    return out
+
+
+def xm_bytes(name, orders, patterns, speed=4, bpm=125, channels=2, instruments=None, rows=16):
+    """patterns: list of {(row, channel): (note, instrument)} of the given number of rows."""
+    if instruments is None:
+        instruments = [_instrument("square", SQUARE), _instrument("triangle", TRIANGLE)]
     head = bytearray(b"Extended Module: ")
     head += name.encode()[:20].ljust(20, b"\0")
     head += b"\x1a"
     head += b"granary tools".ljust(20, b"\0")
     head += struct.pack("<H", 0x0104)
     head += struct.pack("<I", 276)
-    head += struct.pack("<HHHHHHHH", len(orders), 0, channels, len(patterns), 2, 1, speed, bpm)
+    head += struct.pack("<HHHHHHHH", len(orders), 0, channels, len(patterns), len(instruments), 1,
+                        speed, bpm)
     head += bytes(orders).ljust(256, b"\0")
-    body = b"".join(_pattern(16, channels, p) for p in patterns)
-    square = [40 if i < 16 else -40 for i in range(32)]
-    tri = [int(60 * (1 - abs(i - 16) / 8.0)) if i < 32 else 0 for i in range(32)]
-    body += _instrument("square", square) + _instrument("triangle", tri)
-    return bytes(head) + body
+    body = b"".join(_pattern(rows, channels, p) for p in patterns)
+    return bytes(head) + body + b"".join(instruments)
 
 
 def _tune(base):
@@ -97,8 +112,38 @@ def _tune(base):
     return pats
 
 
+def _title_tune():
+    """Four 32-row patterns over C, A minor, F and G: lead, bass, arpeggio and a hat."""
+    C4 = 49
+    chords = [(0, 4, 7), (-3, 0, 4), (-7, -3, 0), (-5, -1, 2)]
+    lead = [[12, None, 16, None, 19, None, 16, 14, 12, None, None, None, 7, None, 9, None],
+            [9, None, 12, None, 16, None, 14, 12, 9, None, None, None, 12, None, 11, None],
+            [9, None, 5, None, 9, None, 12, None, 14, None, 12, None, 9, None, 5, None],
+            [7, None, 11, None, 14, None, 11, None, 7, None, 5, None, 2, None, None, None]]
+    pats = []
+    for p, chord in enumerate(chords):
+        cells = {}
+        for r in range(32):
+            step = r // 2
+            if r % 2 == 0 and lead[p][step] is not None:
+                cells[(r, 0)] = (C4 + lead[p][step], 1)
+            if r % 8 == 0:
+                cells[(r, 1)] = (C4 - 24 + chord[0] + 12 * (r % 16 == 8), 2)
+            cells[(r, 2)] = (C4 + chord[r % 3], 3)
+            if r % 4 == 2:
+                cells[(r, 3)] = (C4 + 24, 4)
+        pats.append(cells)
+    inst = [_instrument("lead", SQUARE, env=((0, 64), (6, 40), (30, 20)), volume=56),
+            _instrument("bass", TRIANGLE, env=((0, 64), (10, 50), (40, 30)), volume=64),
+            _instrument("arp", SAW, env=((0, 40), (3, 10), (6, 0)), volume=36),
+            _instrument("hat", _noise(), loop=False, env=((0, 48), (2, 10), (4, 0)), volume=32)]
+    return pats, inst
+
+
 def write_sound(put):
-    put("music/title-ending.xm", xm_bytes("title-ending", [0, 1, 0, 1], _tune(49)))
+    pats, inst = _title_tune()
+    put("music/title-ending.xm", xm_bytes("title-ending", [0, 1, 2, 3, 0, 1, 2, 3], pats, speed=5, bpm=112,
+                                          channels=4, instruments=inst, rows=32))
     put("music/meadow.xm", xm_bytes("meadow", [0, 1], _tune(44), speed=5))
     tones = {
         "click.wav": [(880, 40)],

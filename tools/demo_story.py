@@ -134,7 +134,7 @@ def w_npc(a, n):
     a.string(n["name"])
     a.string(n["name"].lower())
     look = n.get("look", (0, 0, 0, 0, 0))      # Behavior, CharPremade, CharBody, CharHead, CharHair
-    for v in look:
+    for v in look:  # Behavior, CharPremade (1-based into gfx.ini npcpremade, 0 composed), body, head, hair
         a.u8(v)
     face = n.get("face", (0,) * 8)              # Hair, Extra, Eyebrows, Nose, Mouth, Tatoo, Eyes, Head
     for v in face:
@@ -335,7 +335,7 @@ PLAYED_FLAGS = [1217368293, 214375366, 470381861, 500012104, 1711500062]
 HAS_ITEM, MONEY_AT_LEAST, FLAG_SET, AT_TILE, IN_RECT = 1, 2, 3, 6, 11
 
 NPCS = [
-    {"uid": ELDER, "name": "Elder", "look": (1, 1, 0, 0, 0), "face": (1, 0, 1, 1, 1, 0, 1, 1), "clothes": 1,
+    {"uid": ELDER, "name": "Elder", "look": (0, 6, 0, 0, 0), "face": (1, 0, 1, 1, 1, 0, 1, 1), "clothes": 1,
      "topics": [
          {"name": "[main]:Greeting#1", "menu": "Greeting",
           "msg": "Welcome to Iron Meadow, traveller. The miller waits for news from me.",
@@ -350,7 +350,7 @@ NPCS = [
           "next": "Bye", "flag": F_ASKED},
          {"name": "Bye", "menu": "Farewell", "msg": "May the meadow keep you."},
      ]},
-    {"uid": MILLER, "name": "Miller", "look": (1, 2, 0, 0, 0), "face": (2, 0, 0, 2, 0, 0, 0, 0), "clothes": 2,
+    {"uid": MILLER, "name": "Miller", "look": (7, 7, 0, 0, 0), "face": (2, 0, 0, 2, 0, 0, 0, 0), "clothes": 2,
      "topics": [
          {"name": "[main]:Hello#1", "menu": "Hello",
           "msg": "A letter from the elder? Thank you! Take these coins for your trouble.",
@@ -364,7 +364,7 @@ NPCS = [
           "actions": [(0, act(257, BREAD))], "next": "Bye"},
          {"name": "Bye", "menu": "Farewell", "msg": "Come back when the sacks are full."},
      ]},
-    {"uid": SMITH, "name": "Smith", "look": (1, 3, 0, 0, 0), "face": (3, 1, 2, 0, 2, 1, 2, 2), "clothes": 3,
+    {"uid": SMITH, "name": "Smith", "look": (3, 0, 1, 1, 1), "face": (3, 1, 2, 0, 2, 1, 2, 2), "clothes": 3,
      "topics": [
          {"name": "[main]:Hi", "menu": "Hi", "msg": "Iron for the fence, iron for the sword.",
           "next": "Sword,Bye"},
@@ -376,11 +376,11 @@ NPCS = [
 ]
 
 MONSTERS = [
-    {"uid": CROW, "name": "Crow", "look": (2, 4, 0, 0, 0), "attack": 1, "hp": 16, "loot": 4,
+    {"uid": CROW, "name": "Crow", "look": (1, 9, 0, 0, 0), "attack": 1, "hp": 16, "loot": 4,
      "dex": 6, "str": 3, "knw": 1, "def": 1, "res": 1, "lev": 1, "sprite": "combat/monsters/crow.spr",
      "items": [BREAD], "messages": ["The crow drops a crust."],
      "kill": [(0, act(261, 10))]},
-    {"uid": RAT, "name": "Rat", "look": (2, 5, 0, 0, 0), "attack": 1, "hp": 20, "loot": 5,
+    {"uid": RAT, "name": "Rat", "look": (1, 10, 0, 0, 0), "attack": 1, "hp": 20, "loot": 5,
      "dex": 5, "str": 5, "knw": 1, "def": 2, "res": 1, "lev": 1, "sprite": "combat/monsters/rat.spr"},
 ]
 
@@ -525,7 +525,7 @@ REGION = {
               "music": "music/meadow.xm", "pattern": 2, "exits": {"S": (GREEN, (10, 1))},
               "combatbg": 0, "shading": 3, "cells": mill_cells()},
          ]},
-        {"uid": 0x120, "name": "Fields", "size": (16, 12), "music": "music/meadow.xm", "pattern": 0,
+        {"uid": 0x120, "name": "Fields", "size": (16, 12), "music": "Music\\Meadow.xm", "pattern": 0,
          "levels": [
              {"uid": FAR, "name": "Far Meadow", "cellname": "far meadow", "w": 16, "h": 12, "order": 0,
               "music": "music/meadow.xm", "exits": {"W": (GREEN, (18, 7))},

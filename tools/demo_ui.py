@@ -54,8 +54,9 @@ def main_menu():
             attrs.append(("OBJNAME", obj))
         L.append(tag("BUTTON", *attrs))
         L.append(tag("EMPTY", ("HEIGHT", 3)))
-    L.append(tag("TEXT", ("TITLE", "V5.0 demo"), ("FONT", "gf_version"), ("Y", -14), ("X", 274),
-                  ("ALIGN", "RIGHT")))
+    L.append(tag("BITMAP", ("IMG", "ruler.zbm"), ("KEYFOCUS", 0)))
+    L.append(tag("BITMAP", ("IMG", "menus\\main\\emblem.bmp"), ("KEYFOCUS", 0), ("Y", 170)))
+    L.append(tag("TEXT", ("TITLE", "a Granary demo"), ("FONT", "gf_version"), ("Y", -24)))
     # SETTINGS
     L.append(tag("PAGE", ("NAME", "SETTINGS"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
     L.append(tag("TEXT", ("TITLE", "Settings"), ("FONT", "bigfont"), ("ALIGN", "CENTER"), ("Y", 16)))
@@ -82,7 +83,7 @@ def main_menu():
     for value, title in enumerate(["low", "medium", "high"]):
         L.append(tag("OPTION", ("TITLE", title), ("VALUE", value), ("IMG", "menus\\main\\q%d.bmp" % value),
                       ("NextBmp", 1)))
-    L.append(tag("BITMAP", ("IMG", "menus\\main\\q0.bmp"), ("X", 222), ("Y", 170)))
+    L.append(tag("BITMAP", ("IMG", "menus\\main\\q0.bmp"), ("X", 180), ("Y", 150)))
     L.append(tag("BUTTON", ("TITLE", "Done"), ("PAGE", "*ENDSETTINGS"), ("ALIGN", "CENTER"), ("Y", 200),
                   ("HOTKEY", 1)))
     # ABOUT1..13
@@ -165,3 +166,184 @@ def write_ui(put):
     put("menus/main/menu.def", main_menu())
     put("test.cut", cut_script())
     put("cut/intro.cut", cut_script())
+
+
+# -- layouts of the game states ----------------------------------------------------------------
+
+def _lines(L):
+    return ("\r\n".join(L) + "\r\n").encode()
+
+
+def walk_hud():
+    """The walking HUD: "MAIN" (graphics quality on), "MAIN2", "MAIN3" (input locked)."""
+    L = ["; walking HUD: a bar of buttons along the bottom edge, the region name on top"]
+    for page in ("MAIN", "MAIN2", "MAIN3"):
+        L.append(tag("PAGE", ("NAME", page), ("ALIGN", "LEFT"), ("FONT", "font1")))
+        L.append(tag("TEXT", ("TITLE", ""), ("OBJNAME", "place"), ("FONT", "gf_version"), ("X", 4), ("Y", 12),
+                      ("NOHEIGHT", 1)))
+        if page == "MAIN3":
+            continue
+        for k, cmd in enumerate(["*MENU", "*INV", "*INV2", "*ZOOM", "*RUN", "*SAVE"]):
+            L.append(tag("BITMAP", ("SPR", "menus\\walk\\btn_%s.spr" % cmd[1:].lower()), ("PAGE", cmd),
+                          ("X", 4 + 30 * k), ("Y", -30), ("NOHEIGHT", 1), ("KEYFOCUS", 0)))
+        L.append(tag("EMPTY", ("PAGE", "*ACTION"), ("X", 276), ("Y", 196), ("WIDTH", 44), ("HEIGHT", 44),
+                      ("NOHEIGHT", 1)))
+    return _lines(L)
+
+
+BOX = tag("BITMAP", ("IMG", "menus\\io\\box.bmp"), ("Y", 80), ("NOHEIGHT", 1), ("KEYFOCUS", 0))
+
+
+def message_box():
+    return _lines([tag("PAGE", ("NAME", "MAIN"), ("ALIGN", "CENTER"), ("FONT", "font1")), BOX,
+                   tag("TEXT", ("TITLE", " "), ("OBJNAME", "message"), ("FONT", "font_rpg"), ("Y", 108),
+                       ("WIDTH", 200))])
+
+
+def confirm_box():
+    return _lines([tag("PAGE", ("NAME", "MAIN"), ("ALIGN", "CENTER"), ("FONT", "font1")), BOX,
+                   tag("TEXT", ("TITLE", " "), ("OBJNAME", "question"), ("FONT", "font_rpg"), ("Y", 96),
+                       ("WIDTH", 200)),
+                   tag("BUTTON", ("TITLE", "Yes"), ("PAGE", "*YES"), ("X", 120), ("Y", 130), ("NOHEIGHT", 1)),
+                   tag("BUTTON", ("TITLE", "No"), ("PAGE", "*NO"), ("X", 200), ("Y", 130), ("HOTKEY", 1))])
+
+
+def slot_pages(save):
+    L = [tag("PAGE", ("NAME", "MAIN"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")),
+         tag("TEXT", ("TITLE", "Save the tale" if save else "Load a tale"), ("FONT", "bigfont"), ("ALIGN", "CENTER"),
+             ("Y", 14))]
+    if save:
+        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "SUMMARY"), ("FONT", "gf_version"), ("ALIGN", "CENTER"),
+                     ("Y", 36)))
+    for n in range(1, 8):
+        y = 52 + (n - 1) * 22
+        L.append(tag("BUTTON", ("TITLE", "Autosave" if n == 7 else "Slot %d" % n), ("PAGE", "*SLOT%d" % n),
+                     ("OBJNAME", "SLOT%d" % n), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
+        L.append(tag("TEXT", ("TITLE", "-"), ("OBJNAME", "SLOT%db" % n), ("FONT", "gf_version"), ("X", 120),
+                     ("Y", y + 1), ("NOHEIGHT", 1), ("WIDTH", 150)))
+    L.append(tag("BUTTON", ("TITLE", "Cancel"), ("PAGE", "*CANCEL"), ("ALIGN", "CENTER"), ("Y", 210), ("HOTKEY", 1)))
+    return _lines(L)
+
+
+def level_page():
+    L = [tag("PAGE", ("NAME", "MAIN"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")),
+         tag("BITMAP", ("SPR", "talk\\heroface.spr"), ("OBJNAME", "HEAD"), ("PHASE", "InvPhase"), ("X", 56), ("Y", 20),
+             ("NOHEIGHT", 1)),
+         tag("TEXT", ("TITLE", " "), ("OBJNAME", "NAME"), ("FONT", "bigfont"), ("X", 112), ("Y", 30))]
+    rows = [("Health", "HTH", None), ("Level", "LEV", None), ("Experience", "EXP", None),
+            ("Dexterity", "DEX", "*INCDEX"), ("Strength", "STR", "*INCSTR"), ("Defence", "DEF", None),
+            ("Knowledge", "KNW", "*INCKNW"), ("Resistance", "RES", None), ("Gold", "GOLD", None),
+            ("Armour", "ARMORIDX", None), ("Shield", "SHIELDIDX", None)]
+    for k, (label, obj, cmd) in enumerate(rows):
+        y = 76 + k * 12
+        L.append(tag("TEXT", ("TITLE", label), ("X", 56), ("Y", y), ("NOHEIGHT", 1)))
+        L.append(tag("TEXT", ("TITLE", "0"), ("OBJNAME", obj), ("X", 150), ("Y", y), ("NOHEIGHT", 1)))
+        if cmd:
+            L.append(tag("BITMAP", ("SPR", "ui\\plus.spr"), ("PAGE", cmd), ("X", 200), ("Y", y - 2), ("NOHEIGHT", 1)))
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "MESSAGE"), ("FONT", "font_rpg"), ("ALIGN", "CENTER"), ("Y", 214)))
+    return _lines(L)
+
+
+def inventory_pages():
+    tabs = [("*BACK", "Back"), ("*INV", "Items"), ("*QUEST", "Quests")]
+    L = ["; the hero's book: character sheet, quest log and item grid"]
+    # MAIN: the character sheet
+    L.append(tag("PAGE", ("NAME", "MAIN"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
+    L.append(tag("BITMAP", ("SPR", "talk\\heroface.spr"), ("OBJNAME", "HEAD"), ("X", 52), ("Y", 16), ("NOHEIGHT", 1),
+                 ("KEYFOCUS", 0)))
+    L.append(tag("BITMAP", ("SPR", "menus\\main\\charname.spr"), ("OBJNAME", "CHARNAME"), ("X", 104), ("Y", 28),
+                 ("NOHEIGHT", 1)))
+    for k, (label, obj) in enumerate([("Health", "HTH"), ("Level", "LEV"), ("Experience", "EXP"),
+                                      ("Next level", "NEXTLEV"), ("Gold", "GOLD")]):
+        L.append(tag("TEXT", ("TITLE", label), ("X", 52), ("Y", 70 + 12 * k), ("NOHEIGHT", 1)))
+        L.append(tag("TEXT", ("TITLE", "0"), ("OBJNAME", obj), ("X", 140), ("Y", 70 + 12 * k), ("NOHEIGHT", 1)))
+    for k, (label, idx, desc, cmd) in enumerate([("Weapon", "WEAPONIDX", "WEAPONDESC", "*WEAPON"),
+                                                 ("Armour", "ARMORIDX", "ARMORDESC", "*ARMOR"),
+                                                 ("Potion", "POTIONIDX", "POTIONDESC", None),
+                                                 ("Shield", "SHIELDIDX", None, "*SHIELD")]):
+        y = 134 + 14 * k
+        L.append(tag("BUTTON", ("TITLE", label), ("PAGE", cmd or "*INV"), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
+        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
+        if desc:
+            L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 150), ("Y", y + 1),
+                         ("NOHEIGHT", 1), ("WIDTH", 120)))
+    L.append(tag("BUTTON", ("TITLE", "Level up"), ("PAGE", "*LEVEL"), ("X", 200), ("Y", 70), ("NOHEIGHT", 1)))
+    for k, (cmd, title) in enumerate(tabs):
+        L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 60 + 70 * k), ("Y", 210), ("NOHEIGHT", 1),
+                     ("HOTKEY", 1 if cmd == "*BACK" else 0)))
+    # QUEST: the quest log
+    L.append(tag("PAGE", ("NAME", "QUEST"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
+    L.append(tag("BITMAP", ("SPR", "menus\\main\\charname.spr"), ("OBJNAME", "CHARNAME"), ("ALIGN", "CENTER"), ("Y", 12)))
+    L.append(tag("CHECK", ("TITLE", "To do"), ("VAR", "questtab"), ("VALUE", 0), ("IMG", "ui\\ui_radio.spr"),
+                 ("PAGE", "*TODO"), ("X", 60), ("Y", 36), ("NOHEIGHT", 1)))
+    L.append(tag("CHECK", ("TITLE", "Done"), ("VAR", "questtab"), ("VALUE", 1), ("IMG", "ui\\ui_radio.spr"),
+                 ("PAGE", "*DONE"), ("X", 140), ("Y", 36), ("NOHEIGHT", 1)))
+    L.append(tag("BITMAP", ("SPR", "ui\\minus.spr"), ("PAGE", "*QUESTUP"), ("X", 262), ("Y", 50), ("NOHEIGHT", 1)))
+    L.append(tag("BITMAP", ("SPR", "ui\\plus.spr"), ("PAGE", "*QUESTDOWN"), ("X", 262), ("Y", 150), ("NOHEIGHT", 1)))
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "QUESTDESC"), ("FONT", "font_rpg"), ("X", 50), ("Y", 176),
+                 ("WIDTH", 220)))
+    for k, (cmd, title) in enumerate([("*BACK", "Back"), ("*INV", "Items"), ("*STATS", "Stats")]):
+        L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 60 + 70 * k), ("Y", 210), ("NOHEIGHT", 1),
+                     ("HOTKEY", 1 if cmd == "*BACK" else 0)))
+    # INVENTORY: the item grid with its tabs
+    L.append(tag("PAGE", ("NAME", "INVENTORY"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
+    L.append(tag("BITMAP", ("SPR", "menus\\main\\charname.spr"), ("OBJNAME", "CHARNAME"), ("ALIGN", "CENTER"), ("Y", 12)))
+    for k, (var, cmd, title) in enumerate([("TabWeapon", "*TABWEAPON", "Arms"), ("TabWand", "*TABWAND", "Wands"),
+                                           ("TabItem", "*TABITEM", "Goods"), ("TabArmor", "*TABARMOR", "Armour"),
+                                           ("TabQuest", "*TABQUEST", "Quest")]):
+        L.append(tag("CHECK", ("TITLE", title), ("VAR", var), ("IMG", "ui\\ui_radio.spr"), ("PAGE", cmd),
+                     ("X", 46 + 46 * k), ("Y", 30), ("NOHEIGHT", 1)))
+    L.append(tag("BITMAP", ("SPR", "ui\\minus.spr"), ("PAGE", "*LEFT"), ("OBJNAME", "leftbutton"), ("X", 46),
+                 ("Y", 180), ("NOHEIGHT", 1)))
+    L.append(tag("BITMAP", ("SPR", "ui\\plus.spr"), ("PAGE", "*RIGHT"), ("OBJNAME", "rightbutton"), ("X", 224),
+                 ("Y", 180), ("NOHEIGHT", 1)))
+    for k, (obj, x) in enumerate([("NAME", 64), ("PRICE", 150), ("DATA1", 190), ("MONEY", 230)]):
+        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", obj), ("FONT", "gf_version"), ("X", x), ("Y", 182),
+                     ("NOHEIGHT", 1)))
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "DESC"), ("FONT", "font_rpg"), ("X", 50), ("Y", 196),
+                 ("NOHEIGHT", 1), ("WIDTH", 220)))
+    for k, (cmd, title) in enumerate([("*USE", "Use"), ("*DROP", "Drop"), ("*CHANGE", "Wear"), ("*TODO", "Quests"),
+                                      ("*STATS", "Stats"), ("*BACK", "Back")]):
+        L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 46 + 38 * k), ("Y", 214), ("NOHEIGHT", 1),
+                     ("HOTKEY", 1 if cmd == "*BACK" else 0)))
+    return _lines(L)
+
+
+def combat_pages():
+    L = ["; the combat page: the action buttons, names and health, the end and flee pages"]
+    L.append(tag("PAGE", ("NAME", "COMBAT"), ("ALIGN", "LEFT"), ("FONT", "font1")))
+    for k, obj in enumerate(["ATTACK", "FEINT", "HEAL", "FLEE", "PAUSE"]):
+        L.append(tag("BITMAP", ("SPR", "combat\\btn_%s.spr" % obj.lower()), ("OBJNAME", obj), ("PAGE", "*" + obj),
+                     ("X", 20 + 58 * k), ("Y", 206), ("NOHEIGHT", 1)))
+    L.append(tag("BITMAP", ("SPR", "combat\\nextattack.spr"), ("OBJNAME", "NEXTATTACK"), ("X", 150), ("Y", 8),
+                 ("NOHEIGHT", 1)))
+    for obj, x, y in [("ENEMYNAME", 8, 4), ("ENEMYHP", 8, 16), ("PLAYERNAME", 220, 4), ("PLAYERHP", 220, 16)]:
+        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", obj), ("FONT", "gf_version"), ("X", x), ("Y", y),
+                     ("NOHEIGHT", 1)))
+    L.append(tag("PAGE", ("NAME", "COMBAT_END"), ("ALIGN", "CENTER"), ("FONT", "font1")))
+    L.append(BOX)
+    L.append(tag("TEXT", ("TITLE", "Victory!"), ("FONT", "bigfont"), ("Y", 84)))
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "REWARD"), ("FONT", "font_rpg"), ("Y", 110), ("WIDTH", 200)))
+    L.append(tag("PAGE", ("NAME", "COMBAT_FLEE"), ("ALIGN", "CENTER"), ("FONT", "font1")))
+    L.append(BOX)
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "FLEETEXT"), ("FONT", "font_rpg"), ("Y", 104), ("WIDTH", 200)))
+    return _lines(L)
+
+
+def combat_layout():
+    return _lines(["[COMBAT]", "EnemyPos = 40, 70", "PlayerPos = 210, 80", "enemy_hp_bg = 8, 28",
+                   "enemy_left_mark = 8, 40, 120", "player_hp_bg = 220, 28", "player_right_mark = 304, 40, 120",
+                   "critical_mark = 300, 44", "min_mark = 300, 150", "EnemyCritMark = 4, 44",
+                   "EnemyMinMark = 4, 150", "NextEnemyActionHelp = 150, 24", "EffectLayer = 0, 30, 320, 170"])
+
+
+def write_game_layouts(put):
+    put("menus/walk/walk.def", walk_hud())
+    put("menus/io/message.def", message_box())
+    put("menus/io/confirm_reset.def", confirm_box())
+    put("menus/io/save.def", slot_pages(True))
+    put("menus/io/load.def", slot_pages(False))
+    put("menus/level/level.def", level_page())
+    put("menus/inv/inv.def", inventory_pages())
+    put("combat/combat.def", combat_pages())
+    put("combat/combat_layout.ini", combat_layout())

@@ -261,7 +261,8 @@ def walk_sheet(look, kind="person"):
 
 
 def layer_sheet(part, variant):
-    """A 32-bit layer sheet of 24 pictures: body, head or hair only, alpha outside."""
+    """A layer sheet of 24 pictures: body, head or hair only, key colour outside (the
+    composer draws the layers over each other with the key colour transparent)."""
     frames = []
     colours = {"body": [(60, 110, 170), (150, 60, 60)], "head": [(236, 196, 160), (190, 140, 100)],
                "hair": [(120, 70, 30), (220, 220, 210)]}
@@ -269,13 +270,13 @@ def layer_sheet(part, variant):
     for d in range(8):
         for k in range(3):
             full = figure((236, 196, 160), (120, 70, 30), (60, 110, 170), d, k)
-            cv = Canvas(32, 32, fill=(0, 0, 0), alpha=0)
+            cv = Canvas(32, 32)
             for y in range(32):
                 for x in range(32):
                     p = full.get(x, y)
                     inside = {"body": y >= 12, "head": 3 <= y < 14, "hair": y < 7}[part]
                     if p != KEY and inside:
-                        cv.put(x, y, mix(p, c, 0.6), 255)
+                        cv.put(x, y, mix(p, c, 0.6))
             frames.append(cv)
     return stack(frames)
 
@@ -392,7 +393,7 @@ def write_world_art(put):
     put("npc/walk_full/rat.bmp", bmp24(walk_sheet(((0, 0, 0),) * 3, "rat")))
     for part in ("body", "head", "hair"):
         for v in range(2):
-            put("npc/walk_parts/%s_%d.bmp" % (part, v), bmp32(layer_sheet(part, v)))
+            put("npc/walk_parts/%s_%d.bmp" % (part, v), bmp24(layer_sheet(part, v)))
     for part in ("head", "hair", "eyes", "eyebrow", "nose", "mouth", "extra", "tatoo", "clothes"):
         for v in range(4):
             put("npc/heads/%s_%d.bmp" % (part, v), bmp32(head_layer(part, v)))
@@ -448,3 +449,109 @@ def _face(n):
     cv.rect(21, 33, 6, 1, (150, 70, 60))
     cv.outline((30, 24, 20))
     return cv
+
+
+# -- pictures of the game states' pages ----------------------------------------------------------
+
+def label_button(text, w=26, h=22, frames=3, colours=((200, 160, 90), (255, 230, 120), (110, 100, 90))):
+    out = []
+    for k in range(frames):
+        ring = colours[min(k, len(colours) - 1)]
+        cv = Canvas(w, h)
+        cv.rect(1, 1, w - 2, h - 2, (40, 30, 24))
+        cv.vgradient(2, 2, w - 4, h - 4, mix(ring, (255, 255, 255), 0.2), mix(ring, (0, 0, 0), 0.3))
+        tw = text_width(text, 1)
+        draw_text(cv, text, (w - tw) // 2 + 1, (h - 7) // 2, 1, (30, 20, 12))
+        out.append(cv)
+    return stack(out)
+
+
+def bar(w, h, top, bottom):
+    cv = Canvas(w, h)
+    cv.vgradient(0, 0, w, h, top, bottom)
+    cv.frame_rect(0, 0, w, h, mix(bottom, (0, 0, 0), 0.5))
+    return cv
+
+
+def drops(kind):
+    rng = Rng({"snow": 1, "rain": 2}[kind])
+    cv = Canvas(8, 8) if kind == "snow" else Canvas(3, 10)
+    if kind == "snow":
+        cv.disc(4, 4, 2.5, (250, 250, 255), a=255)
+    else:
+        cv.line(2, 0, 0, 9, (170, 190, 230))
+    rng.uniform(2)
+    return cv
+
+
+def fog(colour):
+    cv = Canvas(64, 64, fill=colour)
+    rng = Rng(sum(colour))
+    for _ in range(400):
+        cv.blend(rng.uniform(64), rng.uniform(64), (255, 255, 255), 0.3)
+    return cv
+
+
+def write_page_art(put):
+    box = panel(240, 80, (70, 56, 42), (40, 30, 24), (200, 160, 90))
+    for (x, y) in ((0, 0), (239, 0), (0, 79), (239, 79)):
+        box.put(x, y, (40, 30, 24))
+    put("menus/io/box.bmp", bmp24(box))
+    for cmd, text in [("menu", "M"), ("inv", "I"), ("inv2", "Q"), ("zoom", "Z"), ("run", "R"), ("save", "S")]:
+        put("menus/walk/btn_%s.bmp" % cmd, bmp24(label_button(text)))
+        put("menus/walk/btn_%s.spr" % cmd, spr("menus\\walk\\btn_%s.bmp" % cmd, "TRANS_COLOR", 22))
+    put("menus/walk/hpcsikblack2.bmp", bmp24(bar(80, 6, (40, 20, 20), (20, 10, 10))))
+    put("menus/walk/hpcsikblack2.spr", spr("menus\\walk\\hpcsikblack2.bmp"))
+    put("menus/walk/hpcsikred2.bmp", bmp24(bar(80, 6, (250, 90, 70), (170, 30, 30))))
+    put("menus/walk/hpcsikred2.spr", spr("menus\\walk\\hpcsikred2.bmp"))
+    put("menus/walk/action.bmp", bmp24(label_button("!", 32, 32, 2)))
+    put("menus/walk/action.spr", spr("menus\\walk\\action.bmp", "TRANS_COLOR | ALPHA_LAYER", 32))
+    sel = Canvas(34, 34)
+    sel.frame_rect(0, 0, 34, 34, (255, 220, 80))
+    sel.frame_rect(1, 1, 32, 32, (200, 150, 40))
+    put("menus/inv/inv_active.bmp", bmp24(sel))
+    put("menus/inv/inv_active.spr", spr("menus\\inv\\inv_active.bmp", "TRANS_COLOR"))
+    put("menus/inv/infobox.bmp", bmp24(panel(200, 60, (70, 56, 42), (40, 30, 24), (200, 160, 90))))
+    put("menus/inv/infobox.spr", spr("menus\\inv\\infobox.bmp", "TRANS_COLOR"))
+    qs = Canvas(220, 11, fill=(90, 70, 40))
+    qs.frame_rect(0, 0, 220, 11, (200, 160, 90))
+    put("menus/inv/questsel.bmp", bmp24(qs))
+    put("menus/inv/questsel.spr", spr("menus\\inv\\questsel.bmp", "ALPHA_LAYER", extra=["DefAlpha = 16"]))
+    for obj, text in [("attack", "Hit"), ("feint", "Fnt"), ("heal", "Hp"), ("flee", "Run"), ("pause", "II")]:
+        put("combat/btn_%s.bmp" % obj, bmp24(label_button(text, 50, 26, 4,
+                                                           ((110, 100, 90), (200, 160, 90), (255, 120, 80),
+                                                            (255, 230, 120)))))
+        put("combat/btn_%s.spr" % obj, spr("combat\\btn_%s.bmp" % obj, "TRANS_COLOR", 26))
+    put("combat/nextattack.bmp", bmp24(stack([label_button(t, 30, 14, 1) for t in ("Hit", "Fnt")])))
+    put("combat/nextattack.spr", spr("combat\\nextattack.bmp", "TRANS_COLOR", 14))
+    put("combat/hp_bg.bmp", bmp24(bar(90, 10, (40, 30, 24), (20, 14, 10))))
+    put("combat/hp_bg.spr", spr("combat\\hp_bg.bmp"))
+    for name, colour in [("left_mark", (250, 90, 70)), ("right_mark", (90, 200, 90)),
+                         ("minimal_mark", (230, 230, 230)), ("critical_mark", (255, 210, 60)), ("fej", (160, 160, 250))]:
+        m = Canvas(12, 6)
+        for i in range(6):
+            m.rect(i, i if i < 3 else 5 - i, 12 - 2 * i, 1, colour)
+        put("combat/%s.bmp" % name, bmp24(m))
+        put("combat/%s.spr" % name, spr("combat\\%s.bmp" % name, "TRANS_COLOR"))
+    put("weather/snow.bmp", bmp24(drops("snow")))
+    put("weather/snow.spr", spr("weather\\snow.bmp", "TRANS_COLOR"))
+    put("weather/rain.bmp", bmp24(drops("rain")))
+    put("weather/rain.spr", spr("weather\\rain.bmp", "TRANS_COLOR | ALPHA_LAYER", extra=["DefAlpha = 20"]))
+    put("weather/fog.bmp", bmp24(fog((200, 200, 210))))
+    put("weather/fog.spr", spr("weather\\fog.bmp", "BLT_LIGHTEN | ALPHA_LAYER", extra=["DefAlpha = 8"]))
+    put("weather/redfog.bmp", bmp24(fog((200, 60, 50))))
+    put("weather/redfog.spr", spr("weather\\redfog.bmp", "BLT_LIGHTEN | ALPHA_LAYER", extra=["DefAlpha = 8"]))
+    from demo_art import glow, light_blob, star
+    from demo_img import bmp32 as _b32
+    for name, pic, flags in [("flair1", glow(24, (255, 230, 150)), "ALPHA_PIXEL"),
+                             ("flair2", glow(32, (180, 220, 255)), "ALPHA_PIXEL"),
+                             ("flair3", glow(16, (255, 160, 120)), "ALPHA_PIXEL"),
+                             ("light", light_blob(64, (250, 230, 160)), "BLT_LIGHTEN | ALPHA_LAYER"),
+                             ("light1", light_blob(48, (250, 200, 120)), "BLT_LIGHTEN | ALPHA_LAYER"),
+                             ("light2", light_blob(32, (200, 220, 250)), "BLT_LIGHTEN | ALPHA_LAYER"),
+                             ("questmark", star(16), "TRANS_COLOR"),
+                             ("spark_yellow", star(12), "TRANS_COLOR | RZ_ROTOZOOMED"),
+                             ("rainbow", light_blob(64, (200, 120, 250)), "BLT_LIGHTEN | ALPHA_LAYER")]:
+        data = _b32(pic) if flags == "ALPHA_PIXEL" else bmp24(pic)
+        put("gfx/%s.bmp" % name, data)
+        put("gfx/%s.spr" % name, spr("gfx\\%s.bmp" % name, flags))

@@ -54,6 +54,8 @@ def collect():
     put("GRkeymap.txt", demo_ui.key_map())
     demo_story.write_story(put)
     demo_world_art.write_world_art(put)
+    demo_world_art.write_page_art(put)
+    demo_ui.write_game_layouts(put)
     demo_sound.write_sound(put)
     return files
 

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ui/ui_gfx.h"
 
@@ -11,6 +12,11 @@ int32_t FontAlign(int32_t align) {
   if (align == UI_ALIGN_CENTER) return 1;
   if (align == UI_ALIGN_JUSTIFY) return 2;
   return 0;
+}
+
+// Positions come from layout files: sums are taken in 64 bits and kept in range.
+int32_t Sat(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 bool IsTap(int32_t event) { return event == UI_EV_TAP; }
@@ -27,13 +33,13 @@ void DrawPictureAndText(UiControl* c, SpriteLayer* layer, int32_t* y, Sprite* pi
   int32_t w = text ? pw + 2 + tw : pw;
   int32_t h = std::max(ph, th);
   c->Place(layer, y, w, h);
-  int32_t px = c->hit_left, tx = c->hit_left + pw + 2;
+  int32_t px = c->hit_left, tx = Sat(int64_t{c->hit_left} + pw + 2);
   if (c->align == UI_ALIGN_RIGHT && text) {
     tx = c->hit_left;
-    px = c->hit_left + tw + 2;
+    px = Sat(int64_t{c->hit_left} + tw + 2);
   }
-  int32_t py = c->hit_top + (h - ph) / 2;
-  int32_t ty = c->hit_top + (h - th) / 2;
+  int32_t py = Sat(int64_t{c->hit_top} + (h - ph) / 2);
+  int32_t ty = Sat(int64_t{c->hit_top} + (h - th) / 2);
   if (picture) UiGfx_AttachCopy(layer, picture, px, py, c->z, picture_frame);
   if (c->focused && focus_frame) UiGfx_AttachCopy(layer, focus_frame, px, py, c->z, 0);
   if (text) UiGfx_Attach(layer, text, tx, ty, c->z);
@@ -47,15 +53,15 @@ UiControl::~UiControl() = default;
 void UiControl_SetText(UiControl* control, std::u16string_view text) { control->text.assign(text); }
 
 void UiControl::Place(SpriteLayer* layer, int32_t* run_y, int32_t w, int32_t h) {
-  const int32_t lw = UiGfx_LayerWidth(layer), lh = UiGfx_LayerHeight(layer);
-  int32_t top;
+  const int64_t lw = UiGfx_LayerWidth(layer), lh = UiGfx_LayerHeight(layer);
+  int64_t top;
   if (y == -1)
-    top = *run_y + margin_top;
+    top = int64_t{*run_y} + margin_top;
   else if (y < 0)
     top = lh + y;
   else
     top = y;
-  int32_t left;
+  int64_t left;
   if (x == -1) {
     if (align == UI_ALIGN_CENTER)
       left = margin_left + (lw - margin_left - w - margin_right) / 2;
@@ -65,19 +71,19 @@ void UiControl::Place(SpriteLayer* layer, int32_t* run_y, int32_t w, int32_t h) 
       left = margin_left;
   } else if (x >= 0) {
     if (align == UI_ALIGN_CENTER)
-      left = x - w / 2;
+      left = int64_t{x} - w / 2;
     else if (align == UI_ALIGN_RIGHT)
-      left = x - w;
+      left = int64_t{x} - w;
     else
       left = x;
   } else {
     left = lw + x;
   }
-  hit_left = left;
-  hit_top = top;
+  hit_left = Sat(left);
+  hit_top = Sat(top);
   hit_width = w;
   hit_height = h;
-  if (!noheight) *run_y += margin_top + h + margin_bottom;
+  if (!noheight) *run_y = Sat(int64_t{*run_y} + margin_top + h + margin_bottom);
 }
 
 // ---- UiText ----------------------------------------------------------------------------
@@ -89,9 +95,9 @@ void UiText::Draw(SpriteLayer* layer, int32_t* run_y) {
     limit = width;
   } else if (align == UI_ALIGN_CENTER) {
     if (x == -1) x = lw / 2;
-    limit = 2 * std::min(x, lw - x);
+    limit = Sat(2 * std::min<int64_t>(x, int64_t{lw} - x));
   } else {
-    limit = lw - x - 4;
+    limit = Sat(int64_t{lw} - x - 4);
   }
   Sprite* s = UiGfx_RenderText(font, text, limit, FontAlign(align), 0);
   if (!s) return;
@@ -153,7 +159,7 @@ int32_t UiCheck::HandleEvent(int32_t event, intptr_t param, std::u16string* out)
   int32_t nv;
   if (statenum > 0) {
     // A STATENUM of 0 or less would never wrap; it counts as unset.
-    nv = (v >= 0 && v + 1 < statenum) ? v + 1 : 0;
+    nv = (v >= 0 && v < statenum - 1) ? v + 1 : 0;
   } else if (value == -1) {
     nv = v != 0 ? 0 : 1;
   } else {
@@ -220,14 +226,14 @@ void UiSelection::Draw(SpriteLayer* layer, int32_t* run_y) {
   int32_t tw = title ? UiGfx_SpriteWidth(title) : 0, th = title ? UiGfx_SpriteHeight(title) : 0;
   int32_t ow = opt ? UiGfx_SpriteWidth(opt) : 0, oh = opt ? UiGfx_SpriteHeight(opt) : 0;
   int32_t row = std::max(th, oh);
-  int32_t top = *run_y + margin_top;
+  int32_t top = Sat(int64_t{*run_y} + margin_top);
   hit_left = margin_left;
   hit_top = top;
   hit_width = opt ? tw + 10 + ow : tw;
   hit_height = row;
-  if (title) UiGfx_Attach(layer, title, margin_left, top + (row - th) / 2, z);
-  if (opt) UiGfx_Attach(layer, opt, margin_left + tw + 10, top + (row - oh) / 2, z);
-  *run_y += margin_top + row + margin_bottom;
+  if (title) UiGfx_Attach(layer, title, margin_left, Sat(int64_t{top} + (row - th) / 2), z);
+  if (opt) UiGfx_Attach(layer, opt, margin_left + tw + 10, Sat(int64_t{top} + (row - oh) / 2), z);
+  *run_y = Sat(int64_t{*run_y} + margin_top + row + margin_bottom);
 }
 
 int32_t UiSelection::HandleEvent(int32_t event, intptr_t param, std::u16string* out) {
@@ -284,16 +290,16 @@ int32_t UiSlider::HandleEvent(int32_t event, intptr_t param, std::u16string* out
   const int32_t v = var ? *var : 0;
   int32_t nv;
   if (IsKey(event, param, 1) || IsKey(event, param, 6)) {
-    nv = std::min(v + 1, frames - 1);
+    nv = v >= frames - 1 ? frames - 1 : v + 1;
   } else if (IsKey(event, param, 0)) {
-    nv = std::max(v - 1, 0);
+    nv = v <= 0 ? 0 : v - 1;
   } else if (IsTap(event)) {
     uint32_t pos, extent;
     if (vertical == 1) {
-      pos = static_cast<uint32_t>(UiParamY(param) - hit_top);
+      pos = static_cast<uint32_t>(int64_t{UiParamY(param)} - hit_top);
       extent = static_cast<uint32_t>(hit_height);
     } else {
-      pos = static_cast<uint32_t>(UiParamX(param) - hit_left);
+      pos = static_cast<uint32_t>(int64_t{UiParamX(param)} - hit_left);
       extent = static_cast<uint32_t>(hit_width);
     }
     if (extent == 0) return UI_RES_NOTHANDLED;
@@ -336,7 +342,7 @@ void UiBitmap::OnLeave() {
 void UiBitmap::Draw(SpriteLayer* layer, int32_t* run_y) {
   if (!sprite) return;
   Place(layer, run_y, UiGfx_SpriteWidth(sprite), UiGfx_SpriteHeight(sprite));
-  int32_t frame = enabled ? basephase + (phase_var ? *phase_var : focused) : 2;
+  int32_t frame = enabled ? Sat(int64_t{basephase} + (phase_var ? *phase_var : focused)) : 2;
   placed = UiGfx_AttachCopy(layer, sprite, hit_left, hit_top, z, frame);
 }
 
@@ -362,7 +368,7 @@ void UiEmpty::Draw(SpriteLayer*, int32_t* run_y) {
   hit_top = *run_y;
   hit_width = width;
   hit_height = height;
-  if (!noheight) *run_y += height;
+  if (!noheight) *run_y = Sat(int64_t{*run_y} + height);
 }
 
 int32_t UiEmpty::HandleEvent(int32_t event, intptr_t, std::u16string* out) {

@@ -1,6 +1,7 @@
 #include "ui/cutscript.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "core/ini.h"
@@ -137,7 +138,7 @@ void CutScript_FromIni(IniFile* ini, CutScript* out) {
     for (IniInstance* inst : sec->instances) {
       for (IniKey* key : inst->keys) {
         CutEntry e;
-        e.tick = std::atoi(key->name ? key->name : "0");
+        e.tick = ClampI32(std::strtol(key->name ? key->name : "0", nullptr, 10), INT32_MIN, INT32_MAX);
         e.order = order++;
         for (int32_t i = 0; i < key->values.count; ++i) {
           const IniValue& v = key->values[i];
@@ -226,6 +227,9 @@ void DeleteActor(CutScriptScreen* s, size_t index) {
 }  // namespace
 
 CutActor* CutScriptScreen_AddActor(CutScriptScreen* s, std::string_view section) {
+  // A section that starts itself (or a ring of them) would add actors without end, within
+  // one step; the number of actors is bounded.
+  if (s->actors.size() >= kCutMaxActors) return nullptr;
   auto a = std::make_unique<CutActor>();
   a->section.assign(section);
   a->layer = s->actor_layer;
@@ -501,8 +505,9 @@ bool RunEntry(CutScriptScreen* s, CutActor* a, size_t index) {
     case CUT_BLEND: {
       const CutEntry* t = FindBlendTarget(a, index, e.property);
       if (!t) break;
-      int32_t steps = t->tick - a->tick;
-      if (steps <= 0) break;
+      const int64_t span = t->tick - a->tick;
+      if (span <= 0) break;
+      const int32_t steps = static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX));
       if (e.property == CUT_POS || e.property == CUT_RELPOS) {
         for (int32_t k = 0; k < 3; ++k) {
           CutProp& p = a->props[CUT_PX + k];

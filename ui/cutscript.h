@@ -29,6 +29,8 @@ enum CutSymbol : int32_t {
 };
 // Actor kinds: 12 until the actor becomes a sprite (CUT_SPRITE) or a control (29 to 33).
 constexpr int32_t kCutKindNone = 12;
+// At most this many actors play at once; START SCRIPT beyond it starts nothing.
+constexpr size_t kCutMaxActors = 256;
 
 // One value of a command's list.
 struct CutValue {
@@ -85,7 +87,7 @@ struct CutActor {
   int32_t text_x = 0, text_y = 0;
   int32_t text_colour = -1;
   SpriteLayer* layer = nullptr;
-  int32_t tick = 0;
+  int64_t tick = 0;  // wide: a jump to the largest tick still counts on
   size_t next = 0;
   CutProp props[CUT_PCOUNT];
   int32_t autoz = 0;

@@ -120,7 +120,6 @@ class SdlBackend final : public Backend {
   void Poll() override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
-    Refresh();
   }
 
   bool Wait(bool has_deadline, uint32_t deadline) override {

@@ -200,6 +200,13 @@ TEST_F(Zip, NamesMatchIgnoringCaseWithEitherSeparator) {
   EXPECT_EQ(ZipArchive_LocateFile(a, longname), ZIP_PARAM_ERROR);
   EXPECT_EQ(ZipArchive_LocateFile(nullptr, "a.txt"), ZIP_PARAM_ERROR);
   ZipArchive_Close(a);
+  // Two spellings of one name: the first in directory order wins.
+  a = Open(BuildZip({Member{"Dup.txt", "first"}, Member{"DUP.TXT", "second"}}).bytes);
+  ASSERT_NE(a, nullptr);
+  std::string got;
+  EXPECT_EQ(ReadMember(a, "dup.txt", &got), ZIP_OK);
+  EXPECT_EQ(got, "first");
+  ZipArchive_Close(a);
 }
 
 TEST_F(Zip, LocalExtraFieldDiffersFromTheDirectory) {

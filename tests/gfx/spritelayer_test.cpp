@@ -151,7 +151,9 @@ TEST_F(SpriteLayerTest, DirtySpritesAreMarkedAtCollection) {
   Scene_AddLayer(&scene, layer, 0);
   layer->CollectDirty();  // the whole layer was marked: clears it
   Scene_ClearDirty(&scene);
-  Sprite* s = SpriteLayer_AddCopy(layer, Solid(4, 4, 1), 100, 100, 0, 0, 0, 0);
+  Sprite* proto = Solid(4, 4, 1);
+  Sprite* s = SpriteLayer_AddCopy(layer, proto, 100, 100, 0, 0, 0, 0);
+  delete proto;
   EXPECT_TRUE(DirtyGrid_IsClean(&scene.grid));
   layer->CollectDirty();
   EXPECT_FALSE(DirtyGrid_IsClean(&scene.grid));

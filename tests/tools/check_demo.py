@@ -601,11 +601,14 @@ def r_actions(r):
     return out
 
 
+LOOKS = []   # (name, CharPremade, body, head, hair, face parts or None) of every character read
+
+
 def r_npc(r):
     r.u8()
     uid, name = r.u32(), r.s()
     r.s()
-    r.take(13)
+    look = r.take(13)
     topics = []
     for _ in range(r.u16()):
         r.u8()
@@ -615,7 +618,8 @@ def r_npc(r):
         t["actions"] = r_actions(r)
         t["flag"] = r.u32()
         topics.append(t)
-    r.u8()
+    clothes = r.u8()
+    LOOKS.append((name, look[1], look[2], look[3], look[4], list(look[5:13]) + [clothes]))
     return uid, name, topics
 
 
@@ -623,7 +627,8 @@ def r_monster(r):
     r.u8()
     uid, name = r.u32(), r.s()
     r.s()
-    r.take(5)
+    look = r.take(5)
+    LOOKS.append((name, look[1], look[2], look[3], look[4], None))
     r.u32(); r.u8(); r.u32(); r.u32(); r.u8(); r.u32(); r.u32(); r.u32(); r.u32()
     kill = r_actions(r)
     [r.u32() for _ in range(9)]
@@ -939,6 +944,15 @@ def check_game_files(fs, cache):
             img = decode_image(fs.read("%s/%s.bmp" % (folder, v[1])), "%s/%s.bmp" % (folder, v[1]))
             if img and folder.startswith("npc") and (img[0], img[1]) != (32, 768):
                 fail("%s/%s.bmp is %d x %d, not a walk sheet" % (folder, v[1], img[0], img[1]))
+    premade = gfx.sections.get("bitmaps", {}).get(0, {}).get("npcpremade", {})
+    for name, pre, body, head, hair, face in LOOKS:
+        if pre > len(premade):
+            fail("%s: CharPremade %d beyond the %d premade sheets" % (name, pre, len(premade)))
+        if face is not None:
+            parts = ["hair", "extra", "eyebrow", "nose", "mouth", "tatoo", "eyes", "head", "clothes"]
+            for part, v in zip(parts, face):
+                if not fs.exists("npc/heads/%s_%d.bmp" % (part, v)):
+                    fail("%s: portrait part npc/heads/%s_%d.bmp missing" % (name, part, v))
     chars = Ini(fs.read("characters.ini").decode("latin-1"), None, "characters.ini")
     for n in range(1, 6):
         sec = "CHARACTER_%d" % n

@@ -214,3 +214,16 @@ TEST_F(CutTest, TapOnASliderPicksTheFrameUnderThePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CutTest, ASectionThatStartsItselfCannotHangTheStep) {
+  Load("[MAIN]\n0 = START, SCRIPT, \"MAIN\"\n1 = SET, EVENT, \"went on\"\n");
+  Step();
+  EXPECT_EQ(screen->actors.size(), kCutMaxActors);
+  Step();
+  EXPECT_EQ(screen->actors.size(), kCutMaxActors);
+  EXPECT_EQ(CutScriptScreen_ConsumeEvent(screen.get(), "went on"), 1);
+}
+
+}  // namespace

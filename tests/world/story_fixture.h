@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/memsource.h"
-#include "story/bytes.h"
+#include "../story/bytes.h"
 
 inline Bytes& FixAction(Bytes& b, uint16_t code, std::initializer_list<uint32_t> nums) {
   b.u8(4).u16(code);
