@@ -1,8 +1,11 @@
 #include "ui/gameframe.h"
 
+#include <algorithm>
+
 #include "frame/shell.h"
 #include "gfx/font.h"
 #include "gfx/layer.h"
+#include "gfx/lens.h"
 #include "gfx/scene.h"
 #include "gfx/sprite.h"
 #include "gfx/spritelayer.h"
@@ -121,6 +124,10 @@ void GameFrameScreen_AddLoadTask(GameFrameScreen* s, LoadTaskFn fn, void* arg1, 
 
 namespace {
 int32_t Mode(const GameFrameScreen* s) { return s->config ? static_cast<int32_t>(s->config->mode) : 0; }
+// The intro shows its first splash behind the opening lens.
+bool IntroBackdropPhase(const GameFrameScreen* s) {
+  return s->config && s->config->backdrop && s->backdrop && Mode(s) == 0 && s->splash_index == 0;
+}
 ScreenManager* Manager(GameFrameScreen* s) {
   if (s->config && s->config->screen_manager) return s->config->screen_manager;
   return s->manager;
@@ -174,10 +181,26 @@ void GameFrameScreen::Enter(intptr_t) {
   frames = splash_index = tick_counter = 0;
   current_splash = previous_splash = loading_text = version_text = nullptr;
   state = cut_flag[Mode(this) == 0 ? 0 : 1] ? 12 : 1;
+  if (config && config->backdrop) {
+    backdrop = new LensLayer();
+    backdrop_sprite = new Sprite();
+    Sprite_LoadBitmap(backdrop_sprite, Mode(this) == 0 ? config->intro_backdrop : config->outro_backdrop, true);
+    LensLayer_SetTexture(backdrop, Sprite_Image(backdrop_sprite));
+    if (Mode(this) == 0) {
+      Scene_AddLayer(canvas, backdrop, 500);
+      backdrop_in_canvas = true;
+      LensLayer_Reset(backdrop);
+    }
+  }
 }
 
 void GameFrameScreen::Leave() {
   CutScriptScreen::Leave();
+  if (backdrop && !backdrop_in_canvas) delete backdrop;
+  backdrop = nullptr;
+  backdrop_in_canvas = false;
+  delete backdrop_sprite;
+  backdrop_sprite = nullptr;
   if (canvas) Screen_DeleteScene(this, canvas);  // deletes its layers and their sprites
   canvas = nullptr;
   background = nullptr;
@@ -201,7 +224,7 @@ void GameFrameScreen::Update() {
         auto* sp = new Sprite();
         Sprite_Load(sp, e.name.c_str(), true);
         Sprite_AddFlags(sp, ALPHA_LAYER);
-        SpriteLayer_Attach(front_layer, sp, 0, 0, 0, 0, 0, 0);
+        SpriteLayer_Attach(IntroBackdropPhase(this) ? back_layer : front_layer, sp, 0, 0, 0, 0, 0, 0);
         current_splash = sp;
         frames = 0;
         if (e.flags & kSplashFadeIn) {
@@ -212,6 +235,12 @@ void GameFrameScreen::Update() {
         }
       } else if (mode == 0) {
         state = 4;
+      } else if (config && config->backdrop && backdrop && splash_index == count) {
+        if (!backdrop_in_canvas) Scene_AddLayer(canvas, backdrop, 700);
+        backdrop_in_canvas = true;
+        LensLayer_Full(backdrop);
+        ++splash_index;
+        state = 0;
       } else {
         saved_music = sound ? SoundManager_GetMusicVolume(sound) : 0;
         saved_effect = sound ? SoundManager_GetEffectVolume(sound) : 0;
@@ -230,7 +259,7 @@ void GameFrameScreen::Update() {
       if (!current_splash || current_splash->alpha >= 32) {
         if (splash_index != 0) RemoveFromLayer(previous_splash);
         previous_splash = nullptr;
-        state = 5;
+        state = IntroBackdropPhase(this) ? 0 : 5;
       }
       break;
     case 3:
@@ -315,6 +344,17 @@ void GameFrameScreen::Update() {
       break;
     default:  // closing
       return;
+  }
+  if (backdrop && config && config->backdrop) {
+    if (IntroBackdropPhase(this)) {
+      if (LensLayer_Grow(backdrop)) {
+        const SplashEntry* e = count > 0 ? &list[0] : nullptr;
+        if (e) frames = std::min(frames, e->frames - 1);
+        state = 5;
+      }
+    } else if (mode != 0 && splash_index == count + 1) {
+      if (LensLayer_Shrink(backdrop) && state != 9) state = 1;
+    }
   }
   if (mode == 0) {
     int32_t old = tick_counter++;

@@ -12,6 +12,7 @@
 
 struct FrameConfig;
 struct FillLayer;
+struct LensLayer;
 struct Scene;
 
 struct SplashEntry {
@@ -67,6 +68,9 @@ class GameFrameScreen : public CutScriptScreen {
   Sprite* previous_splash = nullptr;
   Sprite* loading_text = nullptr;
   Sprite* version_text = nullptr;
+  LensLayer* backdrop = nullptr;         // only with the configuration's backdrop flag
+  Sprite* backdrop_sprite = nullptr;     // holds the backdrop's bitmap
+  bool backdrop_in_canvas = false;
   bool switch_failed_logged = false;
 };
 
