@@ -7,7 +7,12 @@
 #include "frame/shell.h"
 #include "gfx/imagecache.h"
 #include "gfx/scene.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "story/save_game.h"
+#include "story/story_world.h"
 #include "story/string_arena.h"
+#include "world/region.h"
 #include "app/standin_game.h"
 #include "ui/gameframe.h"
 
@@ -18,6 +23,32 @@ void CreateCaches() { Caches_Create(g_fileSystem); }
 void SetCacheKeep(int32_t keep) {
   if (g_imageCache != nullptr) g_imageCache->keep = keep;
   if (g_spriteDefCache != nullptr) g_spriteDefCache->keep = keep;
+}
+
+StoryWorld* CreateStoryWorld() { return new StoryWorld(plat::GetTickCount(), RegionWorldModel()); }
+void DestroyStoryWorld(StoryWorld* world) { delete world; }
+void* CurrentLevel(StoryWorld* world) { return world->currentLevel; }
+
+// A story that cannot be read is fatal with a message naming the file and the fault.
+void LoadStory(GameManager* manager) {
+  if (manager->world != nullptr) StoryWorld_LoadStoryFilesOrDie(manager->world, "Story");
+}
+
+void StoreSettings(GameManager* manager, int32_t music, int32_t sound, int32_t quality) {
+  if (manager->world == nullptr) return;
+  manager->world->MusicVol = music;
+  manager->world->SoundVol = sound;
+  manager->world->SndQuality = quality;
+}
+
+int32_t AutosaveWanted(GameManager* manager) {
+  return manager->world != nullptr && manager->world->autosaveAtExit ? 1 : 0;
+}
+
+void AutosaveAtExit(GameManager* manager) {
+  if (manager->world == nullptr) return;
+  if (!StoryWorld_SaveGame(manager->world, "savegame\\autosave.gam"))
+    plat::DebugOutput("Autosave at exit failed: the previous autosave is kept\n");
 }
 
 }  // namespace
@@ -33,11 +64,15 @@ void App_InstallServices() {
   s.destroy_string_arena = StringArena_Destroy;
   s.create_title_screen = CreateTitleScreen;
   s.start_title = StartTitleScreen;
-  s.load_story = nullptr;                          // pending: story loading
+  s.load_story = LoadStory;
   s.create_game_screen = CreateStandinGameScreen;  // pending: the game screen (a menu stand-in)
-  s.store_settings = nullptr;                      // pending: the story world's settings
-  s.autosave_wanted = nullptr;                     // pending: save games
-  s.autosave = nullptr;                            // pending: save games
+  s.store_settings = StoreSettings;
+  s.autosave_wanted = AutosaveWanted;
+  s.autosave = AutosaveAtExit;
   Shell_SetServices(s);
-  // pending: GameManager_SetStoryWorldOps (the story world)
+  StoryWorldOps world_ops;
+  world_ops.create = CreateStoryWorld;
+  world_ops.destroy = DestroyStoryWorld;
+  world_ops.current_level = CurrentLevel;
+  GameManager_SetStoryWorldOps(world_ops);
 }

@@ -241,11 +241,18 @@ struct BusyScene {
     std::mt19937 rng(5);
     std::vector<uint16_t> small = Picture(16, 16, 6);
     Sprite* snow = SpriteOf(small, 16, 16);
-    const uint32_t kinds[] = {TRANS_COLOR, TRANS_COLOR, TRANS_COLOR | ALPHA_LAYER, BLT_LIGHTEN | TRANS_COLOR,
-                              TRANS_COLOR | RZ_ZOOMED, TRANS_COLOR | RZ_ROTOZOOMED};
+    // 300 sprites as a game frame mixes them: mostly keyed, some faded or lightening,
+    // a few zoomed or turned effect sprites.
+    auto kindOf = [](int i) -> uint32_t {
+      if (i < 240) return TRANS_COLOR;
+      if (i < 270) return TRANS_COLOR | ALPHA_LAYER;
+      if (i < 290) return BLT_LIGHTEN | TRANS_COLOR;
+      if (i < 296) return TRANS_COLOR | RZ_ZOOMED;
+      return TRANS_COLOR | RZ_ROTOZOOMED;
+    };
     for (int i = 0; i < 300; ++i) {
       Sprite* s = SpriteLayer_AddCopy(objects, snow, static_cast<int>(rng() % kW), static_cast<int>(rng() % kH),
-                                      static_cast<int>(rng() % 100), 0, kinds[i % 6], 0);
+                                      static_cast<int>(rng() % 100), 0, kindOf(i), 0);
       s->alpha = 20;
       s->zoom = 1536;
       s->rotation = static_cast<int32_t>(rng() % 360) * 65536;

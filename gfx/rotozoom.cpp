@@ -5,6 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/fixed.h"
 #include "gfx/blit.h"
 #include "gfx/blit_internal.h"
@@ -97,7 +101,39 @@ void RotoLoop(const RotoArgs& p) {
       const int32_t bu = u < 0 ? 0xFFFF : 0, bv = v < 0 ? 0xFFFF : 0;
       u += bu;
       v += bv;
-      for (int64_t i = from; i < to; ++i, u += ax, v += bx) {
+      int64_t i = from;
+#if defined(__SSE2__)
+      if constexpr (C == 16) {
+        // Four pixels a step: the offsets row * pitch + column come from one multiply-add
+        // of 16-bit (column, row) pairs; the key test is a lane mask.
+        const __m128i mul = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        const __m128i low = _mm_set1_epi32(0xFFFF);
+        const __m128i key = _mm_set1_epi16(static_cast<short>(K));
+        __m128i uv = _mm_setr_epi32(u, u + ax, u + 2 * ax, u + 3 * ax);
+        __m128i vv = _mm_setr_epi32(v, v + bx, v + 2 * bx, v + 3 * bx);
+        const __m128i du = _mm_set1_epi32(4 * ax), dv = _mm_set1_epi32(4 * bx);
+        for (; i + 4 <= to; i += 4) {
+          const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(uv, 16), low),
+                                             _mm_slli_epi32(_mm_srai_epi32(vv, 16), 16));
+          const __m128i off = _mm_madd_epi16(pairs, mul);
+          const int32_t o0 = _mm_cvtsi128_si32(off);
+          const int32_t o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 0x55));
+          const int32_t o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 0xAA));
+          const int32_t o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 0xFF));
+          const __m128i sv = _mm_setr_epi16(static_cast<short>(centre[o0]), static_cast<short>(centre[o1]),
+                                            static_cast<short>(centre[o2]), static_cast<short>(centre[o3]), 0, 0, 0, 0);
+          const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i));
+          const __m128i isKey = _mm_cmpeq_epi16(sv, key);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i),
+                           _mm_or_si128(_mm_and_si128(isKey, old), _mm_andnot_si128(isKey, sv)));
+          uv = _mm_add_epi32(uv, du);
+          vv = _mm_add_epi32(vv, dv);
+        }
+        u = _mm_cvtsi128_si32(uv);
+        v = _mm_cvtsi128_si32(vv);
+      }
+#endif
+      for (; i < to; ++i, u += ax, v += bx) {
         const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
         Op<C>(d + i, centre[off], (C & 2u) ? centreA[off] : 0u, p.a);
       }

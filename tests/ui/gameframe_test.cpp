@@ -216,6 +216,48 @@ TEST_F(TitleTest, EscapeClosesTheIntroAndTheStylusIsIgnored) {
   EXPECT_TRUE(CloseRequested());
 }
 
+TEST_F(TitleTest, BackdropLensOpensBehindTheFirstSplash) {
+  GameFrameScreen* title = MakeTitle(0);
+  title->config->backdrop = 1;
+  std::u16string name = u"title/loading1.bmp";
+  std::copy(name.begin(), name.end(), title->config->intro_backdrop);
+  GameFrameScreen_StartIntro(title);
+  ASSERT_NE(title->backdrop, nullptr);
+  EXPECT_TRUE(title->backdrop_in_canvas);
+  title->Update();
+  ASSERT_NE(title->current_splash, nullptr);
+  EXPECT_EQ(title->current_splash->layer, title->back_layer);
+  int ticks = 1;
+  while (title->state != 5 && ticks < 400) {
+    title->Update();
+    ++ticks;
+  }
+  EXPECT_EQ(title->state, 5);
+  EXPECT_EQ(title->frames, 39);  // the lens is open: the splash stands for its last frame
+  for (int i = 0; i < 400 && manager->current != stub; ++i) title->Update();
+  EXPECT_EQ(manager->current, stub);
+}
+
+TEST_F(TitleTest, CutScriptModeWaitsForChangeScreen) {
+  data.files.Add(u"cut/t.cut", "[MAIN]\n3 = SET, EVENT, \"CHANGESCREEN\"\n");
+  GameFrameScreen* title = MakeTitle(0);
+  title->cut_flag[0] = 1;
+  title->cut_name[0] = u"cut/t.cut";
+  ScreenManager_SwitchScreen(manager, "gameframe", 0);
+  EXPECT_EQ(title->state, 12);
+  title->Update();  // loads the script
+  for (int i = 0; i < 3; ++i) title->Update();
+  EXPECT_EQ(title->state, 13);
+  title->Update();  // tick 3 raises the event
+  EXPECT_EQ(title->state, 14);
+  title->Update();
+  title->Update();
+  EXPECT_EQ(manager->current, stub);
+  // A splash added afterwards clears the mode's flag.
+  GameFrameScreen_AddSplash(title, u"title/loading1.spr", 1, 0, 0);
+  EXPECT_EQ(title->cut_flag[0], 0);
+}
+
 struct EditionCase {
   const char* content;
   bool touch;
