@@ -53,24 +53,12 @@ static void DecodeRunLength(Image* image) {
     int32_t x = 0;
     uint32_t i = 0;
     while (i < len && x < w) {
-      uint8_t c = codes[i];
-      int32_t count = 1, index = -1;
-      if (c == 254) {
-        index = codes[i + 1];
-        count = codes[i + 2];
-        i += 3;
-      } else if (c == 255) {
-        count = codes[i + 1];
-        i += 2;
-      } else {
-        if (c != 0) index = c;
-        i += 1;
-      }
-      int32_t end = std::min(w, x + count);
-      if (index >= 0) {
+      const RunLengthRun run = RunLengthImage_NextRun(codes, &i);
+      int32_t end = std::min(w, x + run.count);
+      if (run.index >= 0) {
         for (int32_t k = x; k < end; ++k) {
-          out[k] = palette[index];
-          if (aout) aout[k] = alphaTable[index];
+          out[k] = palette[run.index];
+          if (aout) aout[k] = alphaTable[run.index];
         }
       }
       x = end;

@@ -74,23 +74,9 @@ uint16_t RunLengthImage_GetPixel(const Image* image, int32_t x, int32_t y) {
   int64_t p = 0;
   uint32_t i = 0;
   while (i < len) {
-    uint8_t c = codes[i];
-    if (c == 254) {
-      uint8_t index = codes[i + 1];
-      uint8_t count = codes[i + 2];
-      if (x < p + count) return palette[index];
-      p += count;
-      i += 3;
-    } else if (c == 255) {
-      uint8_t count = codes[i + 1];
-      if (x < p + count) return kKeyColour;
-      p += count;
-      i += 2;
-    } else {
-      if (x < p + 1) return c == 0 ? kKeyColour : palette[c];
-      p += 1;
-      i += 1;
-    }
+    const RunLengthRun run = RunLengthImage_NextRun(codes, &i);
+    if (x < p + run.count) return run.index < 0 ? kKeyColour : palette[run.index];
+    p += run.count;
   }
   return 0;
 }

@@ -84,6 +84,27 @@ inline const uint8_t* RunLengthImage_Row(const Image* image, int32_t row, uint32
   *length = image->rowOffsets[row + 1] - image->rowOffsets[row];
   return RunLengthImage_Data(image) + image->rowOffsets[row];
 }
+// One code of a valid run-length row, read at codes[*i] (which it passes): `count`
+// pixels of palette entry `index`, or transparent pixels where `index` is -1.
+struct RunLengthRun {
+  int32_t index;
+  int32_t count;
+};
+inline RunLengthRun RunLengthImage_NextRun(const uint8_t* codes, uint32_t* i) {
+  const uint8_t c = codes[*i];
+  if (c == 254) {
+    RunLengthRun run{codes[*i + 1], codes[*i + 2]};
+    *i += 3;
+    return run;
+  }
+  if (c == 255) {
+    RunLengthRun run{-1, codes[*i + 1]};
+    *i += 2;
+    return run;
+  }
+  *i += 1;
+  return RunLengthRun{c != 0 ? static_cast<int32_t>(c) : -1, 1};
+}
 // RGB565 value at (x, y), 0xF81F for a transparent pixel, 0 at or beyond the end of the
 // row's codes (and for coordinates outside the image).
 uint16_t RunLengthImage_GetPixel(const Image* image, int32_t x, int32_t y);

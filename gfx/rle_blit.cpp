@@ -45,31 +45,17 @@ void RleLoop(const RleArgs& p) {
     int64_t col = p.v.x0;  // target column of the next code's first pixel
     uint32_t i = 0;
     while (i < len && col < right) {
-      const uint8_t c = codes[i];
-      int64_t count;
-      int32_t index = -1;
-      if (c == 254) {
-        index = codes[i + 1];
-        count = codes[i + 2];
-        i += 3;
-      } else if (c == 255) {
-        count = codes[i + 1];
-        i += 2;
-      } else {
-        count = 1;
-        if (c != 0) index = c;
-        i += 1;
-      }
-      if (index >= 0) {
-        const int64_t from = std::max(col, left), to = std::min(col + count, right);
+      const RunLengthRun run = RunLengthImage_NextRun(codes, &i);
+      if (run.index >= 0) {
+        const int64_t from = std::max(col, left), to = std::min<int64_t>(col + run.count, right);
         if (from < to) {
-          const uint16_t s = palette[index];
-          const uint32_t pa = alphaTable ? alphaTable[index] : 32u;
+          const uint16_t s = palette[run.index];
+          const uint32_t pa = alphaTable ? alphaTable[run.index] : 32u;
           uint16_t* d = row + from;
           for (int64_t k = from; k < to; ++k, ++d) RlePixel<C>(d, s, pa, p.a);
         }
       }
-      col += count;
+      col += run.count;
     }
   }
 }

@@ -377,7 +377,7 @@ int32_t Mixer::PumpTo(uint32_t now_ms) {
   uint64_t total = uint64_t(elapsed) * uint64_t(rate_) + pump_remainder_;
   int32_t frames = int32_t(total / 1000);
   pump_remainder_ = total % 1000;
-  if (AudioMuted() || frames == 0) return 0;
+  if (frames == 0) return 0;
   pumped_.resize(size_t(frames) * size_t(out_channels_));
   RenderLocked(pumped_.data(), frames);
   return frames;

@@ -128,8 +128,9 @@ class Mixer final : public AudioKit {
   bool Initialised() const { return initialised_; }
   int32_t OutputRate() const { return rate_; }
   int32_t OutputChannels() const { return out_channels_; }
-  // Headless pacing: renders the frames due between the last call and `now_ms`
-  // (rate × elapsed / 1000) into a scratch buffer, and returns how many.
+  // Pacing without an open output (headless, muted, no audio device): renders the frames
+  // due between the last call and `now_ms` (rate × elapsed / 1000) into a scratch buffer,
+  // so the music moves on as it would be heard; returns how many.
   int32_t PumpTo(uint32_t now_ms);
   // The frames most recently rendered by PumpTo (for capture and tests).
   const std::vector<int16_t>& LastPumped() const { return pumped_; }
@@ -169,7 +170,7 @@ AudioKit* GetAudioKit();
 void SetAudioKit(AudioKit* kit);
 // The default mixer, for back-ends that give it an output or pull it.
 Mixer& DefaultMixer();
-// Set once at start-up by `--mute`: the default mixer keeps no output and renders nothing.
+// Set once at start-up by `--mute`: the default mixer opens no output (it is still paced).
 void SetAudioMuted(bool muted);
 bool AudioMuted();
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/services.h"
@@ -120,6 +121,7 @@ class SdlBackend final : public Backend {
   void Poll() override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
+    DefaultMixer().PumpTo(Now());  // without an audio device (or muted) the music still moves on
   }
 
   bool Wait(bool has_deadline, uint32_t deadline) override {

@@ -16,12 +16,12 @@ struct DunmarRun {
   std::vector<std::string> hashes;
 };
 
-DunmarRun RunDunmar(const std::string& script_text, const std::string& capture_dir) {
+DunmarRun RunDunmar(const std::string& script_text, const std::string& capture_dir, const std::string& extra = "") {
   std::filesystem::create_directories(capture_dir);
   const std::string script = capture_dir + "/script.txt";
   std::ofstream(script) << script_text;
   const std::string cmd = std::string(DUNMAR_EXE) + " --root " + DEMO_DIR + " --headless --script " + script +
-                          " --capture " + capture_dir + " 2>&1";
+                          " --capture " + capture_dir + extra + " 2>&1";
   DunmarRun run;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return run;
@@ -67,6 +67,19 @@ TEST(TitleMenuEndToEnd, SplashesMenuAndExitByTap) {
 TEST(TitleMenuEndToEnd, EscapeDuringTheIntroEnds) {
   const std::string dir = std::filesystem::temp_directory_path() / "dunmar_title_e2e_esc";
   DunmarRun run = RunDunmar("at 700 key down 27\nat 750 key up 27\nat 3000 capture hash\nuntil 4000\n", dir);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(run.hashes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The demo data is the touch-screen edition: a device without a touch screen shows the
+// edition message and ends before the title appears.
+TEST(TitleMenuEndToEnd, WrongEditionEndsBeforeTheTitle) {
+  const std::string dir = std::filesystem::temp_directory_path() / "dunmar_title_e2e_edition";
+  DunmarRun run = RunDunmar("at 1000 capture hash\nuntil 2000\n", dir, " --device small");
   EXPECT_EQ(run.code, 0);
   EXPECT_TRUE(run.hashes.empty());
 }

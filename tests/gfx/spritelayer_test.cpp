@@ -208,3 +208,47 @@ TEST_F(SpriteLayerTest, GroupHitTests) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Bmp32(int w, int h, uint8_t alpha) {
+  std::string b = "BM";
+  auto p32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 255));
+  };
+  p32(0), p32(0), p32(54), p32(40), p32(static_cast<uint32_t>(w)), p32(static_cast<uint32_t>(h));
+  b += std::string("\x01\x00\x20\x00", 4);
+  for (int i = 0; i < 6; ++i) p32(0);
+  for (int i = 0; i < w * h; ++i) b += std::string("\x00\x00\xff", 3) + static_cast<char>(alpha);
+  return b;
+}
+
+TEST_F(SpriteLayerTest, AddedSpritesTakeFlagsFramesAndAlphaMaps) {
+  mfs.Add(u"pics/glass.bmp", Bmp32(2, 4, 128));
+  mfs.Add(u"pics/strip.spr", "bmp = \"glass.bmp\"\nStripes = 2\nDefFlags = TRANS_COLOR\n");
+  SpriteLayer layer;
+  Sprite* b = SpriteLayer_AddBitmap(&layer, u"pics/glass.bmp", 3, 4, 7);
+  EXPECT_EQ(b->flags & ALPHA_PIXEL, ALPHA_PIXEL);
+  EXPECT_EQ(b->def->defFlags & ALPHA_PIXEL, ALPHA_PIXEL);
+  EXPECT_EQ(b->x, 3);
+  EXPECT_EQ(b->z, 7);
+  EXPECT_EQ(b->layer, &layer);
+  EXPECT_EQ(b->dirty, 1);
+  Sprite* s = SpriteLayer_AddSprite(&layer, u"pics/strip.spr", 0, 0, 1, 1, ALPHA_LAYER, TRANS_COLOR);
+  EXPECT_EQ(s->flags, ALPHA_LAYER);
+  EXPECT_EQ(s->frame, 1);
+  EXPECT_EQ(layer.sprites[0], s);
+  // A frame of 0 keeps the frame as loaded.
+  Sprite* c = SpriteLayer_AddCopy(&layer, s, 0, 0, 2, 0, 0, 0);
+  EXPECT_EQ(c->frame, s->frame);
+  // Removing or detaching a sprite of another layer does nothing.
+  SpriteLayer other;
+  EXPECT_EQ(SpriteLayer_Remove(&other, c), 0);
+  EXPECT_EQ(SpriteLayer_Detach(&other, c), 0);
+  EXPECT_EQ(SpriteLayer_Detach(&layer, c), 1);
+  EXPECT_EQ(c->layer, nullptr);
+  delete c;
+  EXPECT_EQ(layer.sprites.count(), 2);
+}
+
+}  // namespace

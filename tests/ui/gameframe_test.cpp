@@ -7,6 +7,7 @@
 #include "gfx/sprite.h"
 #include "gfx/spritelayer.h"
 #include "platform/device.h"
+#include "platform/services.h"
 #include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "sound/sound_manager.h"
@@ -262,13 +263,24 @@ struct EditionCase {
   const char* content;
   bool touch;
   bool ends;
+  const char* message;
 };
+
+// On the way out, the message boxes shown go to stderr, where the death test reads them.
+void PrintBoxes() {
+  for (const auto& b : plat::RecordedMessageBoxes())
+    std::fprintf(stderr, "[%s] %s\n", std::string(b.caption.begin(), b.caption.end()).c_str(),
+                 std::string(b.text.begin(), b.text.end()).c_str());
+}
 
 TEST(DeviceEdition, WrongEditionShowsItsMessageAndEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const EditionCase cases[] = {
-      {"SP", true, true},      {"SP", false, false},   {"PPC", false, true}, {"PPC", true, false},
-      {"SP\n", true, false},   {"PPC\r\n", false, false}, {"other", true, false}, {nullptr, false, false},
+      {"SP", true, true, "granary ERROR.*This SmartPhone application was designed for non-touchscreen devices"},
+      {"SP", false, false, ""},
+      {"PPC", false, true, "granary ERROR.*This PPC application was designed for touchscreen devices"},
+      {"PPC", true, false, ""},     {"SP\n", true, false, ""}, {"PPC\r\n", false, false, ""},
+      {"other", true, false, ""},   {nullptr, false, false, ""},
   };
   const plat::DevicePreset original = plat::CurrentDevice();
   for (const EditionCase& c : cases) {
@@ -279,7 +291,7 @@ TEST(DeviceEdition, WrongEditionShowsItsMessageAndEnds) {
     preset.touch = c.touch;
     plat::SetCurrentDevice(preset);
     if (c.ends)
-      EXPECT_EXIT(CheckDeviceEdition(), testing::ExitedWithCode(0), "");
+      EXPECT_EXIT((plat::AddExitHook(PrintBoxes), CheckDeviceEdition()), testing::ExitedWithCode(0), c.message);
     else
       CheckDeviceEdition();  // returns
   }
