@@ -24,6 +24,18 @@ int64_t FileSizeOf(std::FILE* f) {
   return size;
 }
 
+// Opens a loose data file for reading and learns its size; null when either fails.
+std::FILE* OpenSized(std::u16string_view name, int64_t* size) {
+  std::FILE* f = plat::OpenFile(MakeAppPath(name), "rb", plat::MAP_DATA);
+  if (!f) return nullptr;
+  *size = FileSizeOf(f);
+  if (*size < 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
 }  // namespace
 
 // ---- FileSource defaults ----
@@ -39,13 +51,9 @@ int FileSource::Close(FileHandle*) { return FS_CANNOT_OPEN; }
 // ---- FolderSource ----
 
 int FolderSource::LoadFile(std::u16string_view name, uint8_t** buffer, uint32_t* size) {
-  std::FILE* f = plat::OpenFile(MakeAppPath(name), "rb", plat::MAP_DATA);
+  int64_t n = 0;
+  std::FILE* f = OpenSized(name, &n);
   if (!f) return FS_CANNOT_OPEN;
-  int64_t n = FileSizeOf(f);
-  if (n < 0) {
-    std::fclose(f);
-    return FS_CANNOT_OPEN;
-  }
   auto* buf = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(n) + 2));
   // One item of the whole size: an empty file (or a short read) is not loaded.
   if (std::fread(buf, static_cast<size_t>(n), 1, f) != 1) {
@@ -67,13 +75,9 @@ int FolderSource::SaveFile(std::u16string_view name, const void* buffer, uint32_
 
 int FolderSource::OpenStream(std::u16string_view name, FileHandle** handle) {
   *handle = nullptr;
-  std::FILE* f = plat::OpenFile(MakeAppPath(name), "rb", plat::MAP_DATA);
+  int64_t n = 0;
+  std::FILE* f = OpenSized(name, &n);
   if (!f) return FS_CANNOT_OPEN;
-  int64_t n = FileSizeOf(f);
-  if (n < 0) {
-    std::fclose(f);
-    return FS_CANNOT_OPEN;
-  }
   auto* h = new FileHandle;
   h->size = static_cast<uint32_t>(n);
   h->file = f;

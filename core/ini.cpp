@@ -412,14 +412,7 @@ const char* IniValue_GetString(const IniValue* v, const char* def) {
 
 const char16_t* IniValue_GetWString(const IniValue* v, const char16_t* def) {
   if (!v || v->type != INI_STRING) return def;
-  if (!v->wide) {
-    size_t n = std::strlen(v->value.s);
-    auto* w = static_cast<char16_t*>(MemAlloc((n + 1) * sizeof(char16_t)));
-    for (size_t i = 0; i < n; ++i)
-      w[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(v->value.s[i])));
-    w[n] = 0;
-    v->wide = w;
-  }
+  if (!v->wide) v->wide = WcsDup(NarrowToWideSigned(v->value.s).c_str());
   return v->wide;
 }
 

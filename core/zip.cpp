@@ -220,7 +220,6 @@ int ZipMember_Open(ZipArchive* archive, int32_t index, ZipMemberReader** out) {
 int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
   if (!r) return ZIP_PARAM_ERROR;
   if (r->failed) return ZIP_BAD_ZIPFILE;
-  if (count == 0) return 0;
   if (count > r->uncompressed_left) count = r->uncompressed_left;
   if (count == 0) return 0;
   auto* out = static_cast<uint8_t*>(buffer);

@@ -13,7 +13,7 @@
 struct Display;
 struct DirtyGrid;
 struct Scene;
-struct StoryWorld;
+class StoryWorld;
 struct SoundManager;
 class Screen;
 class ScreenManager;

@@ -3,6 +3,7 @@
 #include "gfx/blit.h"
 
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -363,7 +364,7 @@ constexpr uint32_t kZoomedHQCases[] = {0, 1, 2, 16, 17, 18, 19};
 void BlitZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
   ZoomArgs p;
   uint32_t key = 0;
-  if (!ZoomSetup(sprite, clip, kZoomedCases, 11, &p, &key)) return;
+  if (!ZoomSetup(sprite, clip, kZoomedCases, static_cast<int>(std::size(kZoomedCases)), &p, &key)) return;
   p.t = target;
   switch (key) {
 #define ZOOM_CASE(c) \
@@ -378,7 +379,7 @@ void BlitZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip
 void BlitZoomedHQ(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
   ZoomArgs p;
   uint32_t key = 0;
-  if (!ZoomSetup(sprite, clip, kZoomedHQCases, 7, &p, &key)) return;
+  if (!ZoomSetup(sprite, clip, kZoomedHQCases, static_cast<int>(std::size(kZoomedHQCases)), &p, &key)) return;
   p.t = target;
   switch (key) {
 #define HQ_CASE(c) \

@@ -24,14 +24,8 @@ inline int32_t SpanFirst(uint32_t span) { return static_cast<int32_t>(span >> 16
 inline int32_t SpanEnd(uint32_t span) { return static_cast<int32_t>(span & 0xFFFF); }
 
 // Plain pixels of the glyph image (run-length images decoded).
-const uint16_t* GlyphPixels(Image* image) {
-  if (!image) return nullptr;
-  return Image_IsRunLength(image) ? Blit_DecodedPixels(image) : image->pixels;
-}
-const uint8_t* GlyphAlpha(Image* image) {
-  if (!image) return nullptr;
-  return Image_IsRunLength(image) ? Blit_DecodedAlpha(image) : image->alphaMap;
-}
+const uint16_t* GlyphPixels(Image* image) { return image ? Blit_DecodedPixels(image) : nullptr; }
+const uint8_t* GlyphAlpha(Image* image) { return image ? Blit_DecodedAlpha(image) : nullptr; }
 
 struct Line {
   int32_t width;
@@ -313,9 +307,7 @@ Sprite* Font_RenderText(Font* font, char16_t* text, int32_t maxWidth, int32_t co
 Sprite* Font_RenderTextA(Font* font, char* text, int32_t maxWidth, int32_t colourise, uint32_t colour,
                          int32_t outline, int32_t align, int32_t lineSpacing, int32_t keepText) {
   const size_t len = text ? std::strlen(text) : 0;
-  std::u16string wide(len, u'\0');
-  for (size_t i = 0; i < len; ++i)
-    wide[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(text[i])));
+  std::u16string wide = NarrowToWideSigned(std::string_view(text ? text : "", len));
   Sprite* sprite = Font_RenderText(font, wide.data(), maxWidth, colourise, colour, outline, align, lineSpacing, 1);
   if (keepText && text) {
     for (size_t i = 0; i <= len; ++i) text[i] = static_cast<char>(wide[i] & 0xFF);

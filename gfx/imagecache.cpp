@@ -26,12 +26,6 @@ struct DepthGuard {
 
 constexpr uint32_t kMaxImageFileSize = 80u << 20;
 
-size_t WLen(const char16_t* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 template <class T>
 int32_t IndexOf(const ObjectCache<T>* cache, const T* object) {
   if (!cache || !object) return -1;
@@ -43,11 +37,11 @@ int32_t IndexOf(const ObjectCache<T>* cache, const T* object) {
 template <class T>
 int32_t Find(const ObjectCache<T>* cache, const char16_t* name, uint32_t flags) {
   if (!cache || !name) return -1;
-  const std::u16string_view key(name, WLen(name));
+  const std::u16string_view key(name, WcsLen(name));
   for (int32_t i = 0; i < cache->entries.count; ++i) {
     const CacheEntry* e = cache->entries[i];
     if (!e->name || e->name[0] != name[0] || e->flags != flags) continue;
-    if (WcsIEq(std::u16string_view(e->name, WLen(e->name)), key)) return i;
+    if (WcsIEq(std::u16string_view(e->name, WcsLen(e->name)), key)) return i;
   }
   return -1;
 }
@@ -153,6 +147,31 @@ void DeleteAllObjects(ObjectCache<T>* cache) {
 
 FileSystem* CacheFs(FileSystem* fs) { return fs ? fs : g_fileSystem; }
 
+// The cached object for (name, flags) with one more reference, else `load(file)`
+// over the opened file, cached with one reference. A missing file ends the program
+// when `fatal` is set; an unreadable one gives null.
+template <class T, class Load>
+T* GetOrLoad(ObjectCache<T>* cache, const char16_t* name, uint32_t flags, bool fatal, Load load) {
+  if (!name) return nullptr;
+  DepthGuard guard;
+  int32_t i = Find(cache, name, flags);
+  if (i >= 0) {
+    ++cache->entries[i]->refCount;
+    return cache->objects[i];
+  }
+  FileSystem* fs = CacheFs(cache ? cache->fileSystem : nullptr);
+  FileHandle* file = fs ? FileSystem_OpenFile(fs, std::u16string_view(name, WcsLen(name))) : nullptr;
+  if (!file) {
+    if (fatal) FatalFileError(std::u16string_view(name, WcsLen(name)));
+    return nullptr;
+  }
+  T* object = load(file);
+  FileSystem_CloseFile(fs, file);
+  if (!object) return nullptr;
+  if (cache) Append(cache, object, name, flags);
+  return object;
+}
+
 Image* CloneImage(const Image* image) { return Image_Clone(image); }
 SpriteDef* CloneDef(const SpriteDef* def) { return SpriteDef_Clone(def); }
 
@@ -210,24 +229,8 @@ Image* LoadImageFile(ImageCache* cache, FileHandle* file, uint32_t flags) {
 }
 
 Image* ImageCache_Get(ImageCache* cache, const char16_t* name, uint32_t flags, bool fatal) {
-  if (!name) return nullptr;
-  DepthGuard guard;
-  int32_t i = Find(cache, name, flags);
-  if (i >= 0) {
-    ++cache->entries[i]->refCount;
-    return cache->objects[i];
-  }
-  FileSystem* fs = CacheFs(cache ? cache->fileSystem : nullptr);
-  FileHandle* file = fs ? FileSystem_OpenFile(fs, std::u16string_view(name, WLen(name))) : nullptr;
-  if (!file) {
-    if (fatal) FatalFileError(std::u16string_view(name, WLen(name)));
-    return nullptr;
-  }
-  Image* image = LoadImageFile(cache, file, flags);
-  FileSystem_CloseFile(fs, file);
-  if (!image) return nullptr;
-  if (cache) Append(cache, image, name, flags);
-  return image;
+  return GetOrLoad(cache, name, flags, fatal,
+                   [&](FileHandle* file) { return LoadImageFile(cache, file, flags); });
 }
 
 int32_t ImageCache_Find(const ImageCache* cache, const char16_t* name, uint32_t flags) {
@@ -254,29 +257,15 @@ CacheEntry* ImageCache_EntryOf(const ImageCache* cache, const Image* image) {
 // ---- sprite definitions ----
 
 SpriteDef* SpriteDefCache_Get(SpriteDefCache* cache, const char16_t* name, uint32_t flags, bool fatal) {
-  if (!name) return nullptr;
-  DepthGuard guard;
-  int32_t i = Find(cache, name, flags);
-  if (i >= 0) {
-    ++cache->entries[i]->refCount;
-    return cache->objects[i];
-  }
-  FileSystem* fs = CacheFs(cache ? cache->fileSystem : nullptr);
-  FileHandle* file = fs ? FileSystem_OpenFile(fs, std::u16string_view(name, WLen(name))) : nullptr;
-  if (!file) {
-    if (fatal) FatalFileError(std::u16string_view(name, WLen(name)));
-    return nullptr;
-  }
   std::u16string missing;
-  SpriteDef* def = SpriteDef_ParseSpr(cache, file, &missing);
-  FileSystem_CloseFile(fs, file);
-  if (!def) {
-    // A required definition whose picture cannot be had ends the program: naming the
-    // picture when there is one, else the definition itself.
-    if (fatal) FatalFileError(missing.empty() ? std::u16string_view(name, WLen(name)) : std::u16string_view(missing));
-    return nullptr;
-  }
-  if (cache) Append(cache, def, name, flags);
+  SpriteDef* def = GetOrLoad(cache, name, flags, fatal, [&](FileHandle* file) {
+    return SpriteDef_ParseSpr(cache, file, &missing);
+  });
+  // Null with `fatal` set: the file was there (a missing one has ended the program) but
+  // no picture could be had. A required definition then ends the program, naming the
+  // picture when there is one, else the definition itself.
+  if (!def && fatal && name)
+    FatalFileError(missing.empty() ? std::u16string_view(name, WcsLen(name)) : std::u16string_view(missing));
   return def;
 }
 

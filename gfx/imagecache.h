@@ -25,7 +25,6 @@ struct ObjectCache {
   DynArray<T*> objects;                          // owning
   DynArray<CacheEntry*, DynArrayMemFree<CacheEntry>> entries;  // parallel to objects
   int32_t keep = 0;
-  bool busy = false;  // inside an operation that changes the lists (purges wait)
 
   ObjectCache() = default;
   ObjectCache(const ObjectCache&) = delete;

@@ -3,6 +3,7 @@
 // found exactly in 64-bit arithmetic, so no pixel before or after it is tested.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -146,7 +147,7 @@ void RotoLoop(const RotoArgs& p) {
 void BlitRotoZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
   RotoArgs p;
   uint32_t key = 0;
-  if (!ZoomSource(sprite, kRotoCases, 13, &p.f, &key)) return;
+  if (!ZoomSource(sprite, kRotoCases, static_cast<int>(std::size(kRotoCases)), &p.f, &key)) return;
   if (sprite->zoom == 0) return;
   p.t = target;
   p.x0 = static_cast<int64_t>(sprite->x) - clip->offX;

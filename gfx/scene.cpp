@@ -45,27 +45,19 @@ Scene* Scene_CreateForScreen(void* screen, DirtyGrid* screenGrid, int32_t w, int
   return scene;
 }
 
-static void AddLayerCommon(Scene* scene, Layer* layer, int32_t z) {
+void Scene_AddLayer(Scene* scene, Layer* layer, int32_t z) {
+  Scene_AddLayerAt(scene, layer, 0, 0, scene->w, scene->h, z);
+}
+
+void Scene_AddLayerAt(Scene* scene, Layer* layer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t z) {
   if (layer->scene && layer->scene != scene) Scene_RemoveLayer(layer->scene, layer);
   if (layer->scene == scene) ZList_Remove(&scene->layers, layer);
   layer->scene = scene;
   ZList_Insert(&scene->layers, layer, static_cast<uint32_t>(z));
-}
-
-void Scene_AddLayer(Scene* scene, Layer* layer, int32_t z) {
-  AddLayerCommon(scene, layer, z);
-  layer->SetPosition(0, 0);
-  if (layer->flags & LAYER_SCENE_SIZE) layer->SetSize(scene->w, scene->h);
-  if (layer->flags & LAYER_SCENE_SCROLL) layer->SetScroll(scene->scrollX, scene->scrollY);
-  // A layer that arrives unchanged (same place and size) is still drawn once.
-  layer->Invalidate();
-}
-
-void Scene_AddLayerAt(Scene* scene, Layer* layer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t z) {
-  AddLayerCommon(scene, layer, z);
   layer->SetPosition(x, y);
   if (layer->flags & LAYER_SCENE_SIZE) layer->SetSize(w, h);
   if (layer->flags & LAYER_SCENE_SCROLL) layer->SetScroll(scene->scrollX, scene->scrollY);
+  // A layer that arrives unchanged (same place and size) is still drawn once.
   layer->Invalidate();
 }
 

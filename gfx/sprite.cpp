@@ -9,10 +9,8 @@
 #include "gfx/imagecache.h"
 #include "core/fatal.h"
 #include "core/fixed.h"
-#if __has_include("gfx/spritelayer.h")
+#include "core/text.h"
 #include "gfx/spritelayer.h"
-#define GRANARY_HAVE_SPRITELAYER 1
-#endif
 #include "platform/clock.h"
 
 namespace {
@@ -120,9 +118,7 @@ int Sprite_Load(Sprite* sprite, const char16_t* sprName, bool required) {
 }
 
 int Sprite_LoadA(Sprite* sprite, const char* sprName, bool required) {
-  std::u16string wide;
-  for (const char* p = sprName; p && *p; ++p) wide.push_back(static_cast<char16_t>(static_cast<uint8_t>(*p)));
-  return Sprite_Load(sprite, wide.c_str(), required);
+  return Sprite_Load(sprite, NarrowToWide(sprName ? sprName : "").c_str(), required);
 }
 
 int Sprite_LoadBitmap(Sprite* sprite, const char16_t* imageName, bool required) {
@@ -137,12 +133,11 @@ int Sprite_LoadBitmap(Sprite* sprite, const char16_t* imageName, bool required) 
   }
   SpriteDefCache_Adopt(g_spriteDefCache, def);
   sprite->def = def;
-  sprite->flags = def->defFlags = 0;
-  sprite->alpha = def->defAlpha = 32;
-  sprite->rotation = def->defRotation = 0;
-  sprite->zoom = def->defZoom = 1024;
-  def->defFrame = 0;
-  def->stripes = 0;
+  // The definition keeps its defaults: one frame, no flags, alpha 32, zoom 1024.
+  sprite->flags = def->defFlags;
+  sprite->alpha = def->defAlpha;
+  sprite->rotation = def->defRotation;
+  sprite->zoom = def->defZoom;
   sprite->frame = 0;
   sprite->frameWidth = def->image->width;
   sprite->frameHeight = def->image->height;
@@ -162,13 +157,8 @@ int Sprite_LoadBitmapAt(Sprite* sprite, const char16_t* imageName, int32_t x, in
 
 void Sprite_SetImage(Sprite* sprite, Image* image) {
   ReleaseDef(sprite);
-  SpriteDef* def = new SpriteDef();
+  SpriteDef* def = new SpriteDef();  // the definition defaults: alpha 32, zoom 1024, no flags
   def->image = image;
-  def->defAlpha = 32;
-  def->defFlags = 0;
-  def->defFrame = 0;
-  def->defRotation = 0;
-  def->defZoom = 1024;
   def->stripes = image ? image->height : 0;
   SpriteDefCache_Adopt(g_spriteDefCache, def);
   ImageCache_AddRef(g_imageCache, image);
@@ -210,9 +200,7 @@ void Sprite_CopyFrom(Sprite* sprite, const Sprite* src) {
   if (sprite->def) SpriteDefCache_AddRef(g_spriteDefCache, sprite->def);
   sprite->layer = nullptr;
   sprite->dirty = 0;
-  Sprite_ResetFromDefinition(sprite);
-  sprite->animation = -1;
-  sprite->queued = -1;
+  Sprite_ResetFromDefinition(sprite);  // no animation, none queued
   sprite->flags = src->flags;
   sprite->alpha = src->alpha;
   sprite->zoom = src->zoom;
@@ -330,13 +318,11 @@ void Sprite_SetPosAligned(Sprite* sprite, uint32_t align, int32_t x, int32_t y) 
   // Centring and right or bottom alignment use the layer's size; without a layer the
   // values are taken as they are.
   bool haveLayer = false;
-#ifdef GRANARY_HAVE_SPRITELAYER
   if (const Layer* layer = sprite->layer) {
     haveLayer = true;
     lw = layer->w;
     lh = layer->h;
   }
-#endif
   if (x != kKeepPos && haveLayer) {
     if ((align & 0xF) == 2) x = (lw - sprite->frameWidth) / 2 + x;
     else if ((align & 0xF) == 3) x = lw - sprite->frameWidth + x;

@@ -49,11 +49,7 @@ void BlitByKind(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const Bl
 bool ImageTarget(Sprite* dest, Rect want, BlitTarget* t, BlitClip* clip) {
   Image* image = dest ? Sprite_Image(dest) : nullptr;
   if (!image || Image_IsRunLength(image) || !image->pixels || image->width <= 0 || image->height <= 0) return false;
-  t->bitsPerPixel = 16;
-  t->bytesPerPixel = 2;
-  t->stride = image->width * 2;
-  t->pixels = reinterpret_cast<uint8_t*>(image->pixels);
-  t->clip = Rect{0, 0, image->width, image->height};
+  *t = BlitTarget_ForBuffer(image->pixels, image->width, image->height);
   clip->offX = 0;
   clip->offY = 0;
   clip->left = std::max(want.left, 0);

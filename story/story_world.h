@@ -13,7 +13,7 @@
 #include "story/story_records.h"
 #include "story/world_model.h"
 
-class Font;
+struct Font;
 struct IniFile;
 
 struct UidRegistryEntry {

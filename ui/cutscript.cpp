@@ -227,9 +227,10 @@ void DeleteActor(CutScriptScreen* s, size_t index) {
 }  // namespace
 
 CutActor* CutScriptScreen_AddActor(CutScriptScreen* s, std::string_view section) {
-  // A section that starts itself (or a ring of them) would add actors without end, within
-  // one step; the number of actors is bounded.
-  if (s->actors.size() >= kCutMaxActors) return nullptr;
+  // A section that starts itself (or a ring of them) would add actors without end within
+  // one step: both the actors alive and those started in one step are bounded.
+  if (s->actors.size() >= kCutMaxActors || s->started_in_step_ >= kCutMaxActors) return nullptr;
+  ++s->started_in_step_;
   auto a = std::make_unique<CutActor>();
   a->section.assign(section);
   a->layer = s->actor_layer;
@@ -579,6 +580,7 @@ void ApplyActor(CutActor* a) {
 void CutScriptScreen_Update(CutScriptScreen* s) {
   if (!s->running) return;
   s->step_ended_ = false;
+  s->started_in_step_ = 0;
   for (s->current_actor_ = 0; s->current_actor_ < s->actors.size();) {
     CutActor* a = s->actors[s->current_actor_].get();
     s->current_removed_ = false;

@@ -29,7 +29,8 @@ enum CutSymbol : int32_t {
 };
 // Actor kinds: 12 until the actor becomes a sprite (CUT_SPRITE) or a control (29 to 33).
 constexpr int32_t kCutKindNone = 12;
-// At most this many actors play at once; START SCRIPT beyond it starts nothing.
+// At most this many actors play at once, and at most this many start within one update
+// step; START SCRIPT beyond either starts nothing.
 constexpr size_t kCutMaxActors = 256;
 
 // One value of a command's list.
@@ -126,6 +127,7 @@ class CutScriptScreen : public Screen {
   bool step_ended_ = false;
   size_t current_actor_ = 0;
   bool current_removed_ = false;
+  size_t started_in_step_ = 0;
 };
 
 int32_t CutScriptScreen_LoadScript(CutScriptScreen* s, const char16_t* name);

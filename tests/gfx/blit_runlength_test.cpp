@@ -13,11 +13,6 @@ namespace {
 
 using Bytes = std::string;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<char>(v & 255));
-  b.push_back(static_cast<char>((v >> 8) & 255));
-}
-
 // A run-length file: header, colour table, alpha table, row lengths, row codes.
 Bytes RleFile(int w, const std::vector<uint16_t>& palette, const std::vector<uint8_t>& alpha,
               const std::vector<std::vector<uint8_t>>& rows) {

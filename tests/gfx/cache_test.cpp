@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "blit_test_util.h"
 #include "core/memsource.h"
 #include "gfx/image.h"
 #include "gfx/imagecache.h"
@@ -14,55 +15,13 @@ namespace {
 
 using Bytes = std::string;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<char>(v & 255));
-  b.push_back(static_cast<char>((v >> 8) & 255));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-// A w x h bitmap of one colour, 24 or 32 bits, headers written field by field.
+// A w x h bitmap of one colour, 24 or 32 bits.
 Bytes Bmp(int32_t w, int32_t h, uint16_t bpp, uint8_t r = 10, uint8_t g = 20, uint8_t bl = 30, uint8_t a = 255) {
-  Bytes b = "BM";
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(w));
-  Put32(b, static_cast<uint32_t>(h));
-  Put16(b, 1);
-  Put16(b, bpp);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  const size_t rowBytes = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
-  for (int y = 0; y < h; ++y) {
-    Bytes row;
-    for (int x = 0; x < w; ++x) {
-      row.push_back(static_cast<char>(bl));
-      row.push_back(static_cast<char>(g));
-      row.push_back(static_cast<char>(r));
-      if (bpp == 32) row.push_back(static_cast<char>(a));
-    }
-    row.resize(rowBytes, 0);
-    b += row;
-  }
-  return b;
+  const uint32_t argb = static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | g << 8 | bl;
+  return BmpFile(w, h, bpp, [argb](int, int) { return argb; });
 }
 
-struct CacheFixture : ::testing::Test {
-  MemoryFileSystem mfs;
-  ImageCache* savedImages = g_imageCache;
-  SpriteDefCache* savedDefs = g_spriteDefCache;
-  void SetUp() override {
-    Caches_Create(&mfs.fs);
-    g_imageCache->keep = 1;
-    g_spriteDefCache->keep = 1;
-  }
-  void TearDown() override {
-    Caches_Destroy();
-    g_imageCache = savedImages;
-    g_spriteDefCache = savedDefs;
-  }
+struct CacheFixture : KeepingCachesFixture {
   int32_t Refs(Image* image) {
     CacheEntry* e = ImageCache_EntryOf(g_imageCache, image);
     return e ? e->refCount : -100;

@@ -13,41 +13,8 @@ namespace {
 
 using Bytes = std::string;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<char>(v & 255));
-  b.push_back(static_cast<char>((v >> 8) & 255));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
 // A 24-bit bitmap; colour(x, y) gives 0xRRGGBB.
-Bytes Bmp24(int w, int h, const std::function<uint32_t(int, int)>& colour) {
-  Bytes b = "BM";
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(w));
-  Put32(b, static_cast<uint32_t>(h));
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  const size_t rowBytes = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
-  for (int y = h - 1; y >= 0; --y) {
-    Bytes row;
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = colour(x, y);
-      row.push_back(static_cast<char>(c & 255));
-      row.push_back(static_cast<char>((c >> 8) & 255));
-      row.push_back(static_cast<char>((c >> 16) & 255));
-    }
-    row.resize(rowBytes, 0);
-    b += row;
-  }
-  return b;
-}
+Bytes Bmp24(int w, int h, const std::function<uint32_t(int, int)>& colour) { return BmpFile(w, h, 24, colour); }
 
 constexpr uint32_t M = 0xFF00FF, W = 0xFFFFFF;
 constexpr uint16_t K = 0xF81F, WH = 0xFFFF;

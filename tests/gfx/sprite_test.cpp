@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "blit_test_util.h"
 #include "core/memsource.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
@@ -17,53 +18,18 @@ namespace {
 
 using Bytes = std::string;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<char>(v & 255));
-  b.push_back(static_cast<char>((v >> 8) & 255));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 // A 24-bit bitmap whose pixel (x, y) is magenta where key(x, y), else white.
 template <class Key>
 Bytes Bmp24(int32_t w, int32_t h, Key key) {
-  Bytes b = "BM";
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(w));
-  Put32(b, static_cast<uint32_t>(h));
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  const size_t rowBytes = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
-  for (int y = h - 1; y >= 0; --y) {
-    Bytes row;
-    for (int x = 0; x < w; ++x) {
-      bool k = key(x, y);
-      row.push_back(static_cast<char>(255));
-      row.push_back(static_cast<char>(k ? 0 : 255));
-      row.push_back(static_cast<char>(255));
-    }
-    row.resize(rowBytes, 0);
-    b += row;
-  }
-  return b;
+  return BmpFile(w, h, 24, [&key](int x, int y) { return key(x, y) ? 0xFF00FFu : 0xFFFFFFu; });
 }
 Bytes Solid(int32_t w, int32_t h) {
   return Bmp24(w, h, [](int, int) { return false; });
 }
 
-struct SpriteFixture : ::testing::Test {
-  MemoryFileSystem mfs;
-  ImageCache* savedImages = g_imageCache;
-  SpriteDefCache* savedDefs = g_spriteDefCache;
+struct SpriteFixture : KeepingCachesFixture {
   void SetUp() override {
-    Caches_Create(&mfs.fs);
-    g_imageCache->keep = 1;
-    g_spriteDefCache->keep = 1;
+    KeepingCachesFixture::SetUp();
     mfs.Add(u"strip.bmp", Solid(8, 32));
     mfs.Add(u"strip.spr",
             "bmp = \"strip.bmp\"\nStripes = 8\nDefPhase = 2\n"
@@ -71,11 +37,6 @@ struct SpriteFixture : ::testing::Test {
             "Animation = \"walk\", 0, \"\", \"AB\", \"D\"\n"
             "Animation = \"jump\", 0, \"C\", \"D\", \"\"\n"
             "Animation = \"loop\", 0, \"\", \"AB\", \"\"\n");
-  }
-  void TearDown() override {
-    Caches_Destroy();
-    g_imageCache = savedImages;
-    g_spriteDefCache = savedDefs;
   }
 };
 

@@ -211,16 +211,9 @@ TEST_F(SpriteLayerTest, GroupHitTests) {
 
 namespace {
 
+// A red 32-bit bitmap whose every pixel has alpha `alpha`.
 std::string Bmp32(int w, int h, uint8_t alpha) {
-  std::string b = "BM";
-  auto p32 = [&b](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 255));
-  };
-  p32(0), p32(0), p32(54), p32(40), p32(static_cast<uint32_t>(w)), p32(static_cast<uint32_t>(h));
-  b += std::string("\x01\x00\x20\x00", 4);
-  for (int i = 0; i < 6; ++i) p32(0);
-  for (int i = 0; i < w * h; ++i) b += std::string("\x00\x00\xff", 3) + static_cast<char>(alpha);
-  return b;
+  return BmpFile(w, h, 32, [alpha](int, int) { return static_cast<uint32_t>(alpha) << 24 | 0xFF0000u; });
 }
 
 TEST_F(SpriteLayerTest, AddedSpritesTakeFlagsFramesAndAlphaMaps) {

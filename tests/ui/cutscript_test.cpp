@@ -224,6 +224,11 @@ TEST_F(CutTest, ASectionThatStartsItselfCannotHangTheStep) {
   Step();
   EXPECT_EQ(screen->actors.size(), kCutMaxActors);
   EXPECT_EQ(CutScriptScreen_ConsumeEvent(screen.get(), "went on"), 1);
+  // One that starts itself and finishes at once keeps the count low but may not loop.
+  Load("[MAIN]\n0 = START, SCRIPT, \"B\"\n[B]\n0 = START, SCRIPT, \"B\"\n0 = FINISH\n");
+  Step();
+  EXPECT_LE(screen->actors.size(), 2u);
+  Step(3);
 }
 
 }  // namespace
