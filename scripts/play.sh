@@ -4,5 +4,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
-TARGETS="dunmar demo" "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TARGETS="dunmar demo" "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
 exec "$here/build/dunmar" --root "$here/build/demo" "$@"

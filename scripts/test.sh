@@ -4,11 +4,12 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
-opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# Release without debug information keeps the two CI builds within minutes on two cores.
+opts=(-DCMAKE_BUILD_TYPE=Release)
 dir="$here/build"
 if [ "${SANITIZE:-0}" = "1" ]; then
   dir="$here/build-asan"
-  opts+=(-DGRANARY_SANITIZE=ON -DGRANARY_BENCH=OFF)
+  opts+=(-DGRANARY_SANITIZE=ON -DGRANARY_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
 fi
 if [ "${WERROR:-0}" = "1" ]; then opts+=(-DGRANARY_WERROR=ON); fi
 "$here/scripts/build.sh" "$dir" "${opts[@]}"
