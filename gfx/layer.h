@@ -68,8 +68,7 @@ template <class T>
 void ZList_DeleteAll(ZList<T>* list) {
   int32_t n = list->pairs.count;
   list->pairs.count = 0;
-  if (!list->owned) return;
-  if (n == 0) return;
+  if (!list->owned || n <= 0) return;
   // Copy the pairs out: a destructor may insert into or remove from the list.
   ZPair<T>* old = static_cast<ZPair<T>*>(MemAlloc(sizeof(ZPair<T>) * static_cast<size_t>(n)));
   std::memcpy(static_cast<void*>(old), list->pairs.items, sizeof(ZPair<T>) * static_cast<size_t>(n));
