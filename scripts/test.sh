@@ -13,7 +13,7 @@ if [ "${SANITIZE:-0}" = "1" ]; then
 fi
 if [ "${WERROR:-0}" = "1" ]; then opts+=(-DGRANARY_WERROR=ON); fi
 "$here/scripts/build.sh" "$dir" "${opts[@]}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300
