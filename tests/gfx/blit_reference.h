@@ -136,18 +136,37 @@ inline void Plain(Target& t, const Src& s, int64_t sx, int64_t sy, uint32_t flag
             s.alpha(static_cast<int>(x - x0), static_cast<int>(y - y0)), alpha);
 }
 
+// The drawn rectangle of a zoomed source, clipped; false when nothing is drawn.
+struct ZoomArea {
+  int64_t x0, y0, step;
+  int l, tp, r, b;
+  uint32_t key;
+};
+inline bool ZoomedArea(const Src& s, int64_t sx, int64_t sy, uint32_t flags, int zoom, const BlitClip& c,
+                       const std::vector<uint32_t>& keys, ZoomArea* a) {
+  if (zoom <= 0) return false;
+  int64_t zw = (static_cast<int64_t>(zoom) * s.w + 512) >> 10, zh = (static_cast<int64_t>(zoom) * s.h + 512) >> 10;
+  a->x0 = sx - c.offX;
+  a->y0 = sy - c.offY;
+  Anchor(flags, zw, zh, &a->x0, &a->y0);
+  a->l = static_cast<int>(std::max<int64_t>(a->x0, c.left));
+  a->tp = static_cast<int>(std::max<int64_t>(a->y0, c.top));
+  a->r = static_cast<int>(std::min<int64_t>(a->x0 + zw, c.right));
+  a->b = static_cast<int>(std::min<int64_t>(a->y0 + zh, c.bottom));
+  if (a->r <= a->l || a->b <= a->tp) return false;
+  a->key = flags & 0xFFF0F7;
+  if (!InList(a->key, keys)) return false;
+  a->step = 0x100000 / zoom;
+  return true;
+}
+
 inline void Zoomed(Target& t, const Src& s, int64_t sx, int64_t sy, uint32_t flags, int alpha, int zoom,
                    const BlitClip& c) {
-  if (zoom <= 0) return;
-  int64_t zw = (static_cast<int64_t>(zoom) * s.w + 512) >> 10, zh = (static_cast<int64_t>(zoom) * s.h + 512) >> 10;
-  int64_t x0 = sx - c.offX, y0 = sy - c.offY;
-  Anchor(flags, zw, zh, &x0, &y0);
-  int l = static_cast<int>(std::max<int64_t>(x0, c.left)), tp = static_cast<int>(std::max<int64_t>(y0, c.top));
-  int r = static_cast<int>(std::min<int64_t>(x0 + zw, c.right)), b = static_cast<int>(std::min<int64_t>(y0 + zh, c.bottom));
-  if (r <= l || b <= tp) return;
-  uint32_t key = flags & 0xFFF0F7;
-  if (!InList(key, kZoomed)) return;
-  int64_t step = 0x100000 / zoom;
+  ZoomArea a;
+  if (!ZoomedArea(s, sx, sy, flags, zoom, c, kZoomed, &a)) return;
+  const int64_t x0 = a.x0, y0 = a.y0, step = a.step;
+  const int l = a.l, tp = a.tp, r = a.r, b = a.b;
+  const uint32_t key = a.key;
   alpha = std::min(alpha, 32);
   for (int y = tp; y < b; ++y)
     for (int x = l; x < r; ++x) {
@@ -158,16 +177,11 @@ inline void Zoomed(Target& t, const Src& s, int64_t sx, int64_t sy, uint32_t fla
 
 inline void ZoomedHQ(Target& t, const Src& s, int64_t sx, int64_t sy, uint32_t flags, int alpha, int zoom,
                      const BlitClip& c) {
-  if (zoom <= 0) return;
-  int64_t zw = (static_cast<int64_t>(zoom) * s.w + 512) >> 10, zh = (static_cast<int64_t>(zoom) * s.h + 512) >> 10;
-  int64_t x0 = sx - c.offX, y0 = sy - c.offY;
-  Anchor(flags, zw, zh, &x0, &y0);
-  int l = static_cast<int>(std::max<int64_t>(x0, c.left)), tp = static_cast<int>(std::max<int64_t>(y0, c.top));
-  int r = static_cast<int>(std::min<int64_t>(x0 + zw, c.right)), b = static_cast<int>(std::min<int64_t>(y0 + zh, c.bottom));
-  if (r <= l || b <= tp) return;
-  uint32_t key = flags & 0xFFF0F7;
-  if (!InList(key, kHQ)) return;
-  int64_t step = 0x100000 / zoom;
+  ZoomArea a;
+  if (!ZoomedArea(s, sx, sy, flags, zoom, c, kHQ, &a)) return;
+  const int64_t x0 = a.x0, y0 = a.y0, step = a.step;
+  const int l = a.l, tp = a.tp, r = a.r, b = a.b;
+  const uint32_t key = a.key;
   alpha = std::min(alpha, 32);
   for (int y = tp; y < b; ++y)
     for (int x = l; x < r; ++x) {
