@@ -47,6 +47,7 @@ class StoryWorld : public StoryRecord {
   std::unique_ptr<WorldObject> hero;
   std::vector<std::unique_ptr<WorldObject>> npcInstances;      // MapNpc
   std::vector<std::unique_ptr<WorldObject>> monsterInstances;  // MapMonster
+  std::unique_ptr<WorldObject> tileCache;  // the world model's tile templates (TileCache)
 
   // Trigger check context (condition types 6 and 11).
   struct CheckContext {
