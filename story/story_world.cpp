@@ -5,6 +5,7 @@
 
 #include "core/ini.h"
 #include "core/mem.h"
+#include "gfx/font.h"
 #include "platform/clock.h"
 #include "story/story_io.h"
 
@@ -12,12 +13,26 @@ StoryWorld::StoryWorld(uint32_t seed_value, WorldModel* world_model)
     : model(world_model), seed(seed_value) {
   plat::Srand(seed_value);
   if (model) hero.reset(model->CreateHero(*this));
+  fonts[0] = new Font();
+  fonts[1] = new Font();
+  layout = new IniFile();
 }
 
 StoryWorld::~StoryWorld() {
   UidRegistry.clear();
   hero.reset();
+  npcBody.clear();
+  npcPremade.clear();
+  npcHair.clear();
+  npcHead.clear();
+  combatBg.clear();
   firedTriggers.clear();
+  for (Font*& f : fonts) {
+    delete f;
+    f = nullptr;
+  }
+  delete layout;
+  layout = nullptr;
   monsterInstances.clear();
   npcInstances.clear();
   placements.clear();

@@ -60,7 +60,7 @@ class StoryWorld : public StoryRecord {
   uint32_t currentLevelUID = 0;
   StoryRecord* currentLevel = nullptr;  // MS_MAPLEVEL
   std::string storyFolder;
-  IniFile* layout = nullptr;  // "layout.ini" (graphics lists)
+  IniFile* layout = nullptr;  // "layout.ini", owned (created with the world)
 
   uint8_t autosaveAtExit = 0;
   uint8_t loadAvailable = 0;
@@ -71,7 +71,12 @@ class StoryWorld : public StoryRecord {
   int32_t SndQuality = 0, SoundVol = 2, MusicVol = 2, Brightness = 0, GfxQuality = 0,
           WeatherFx = 0, AutoHeal = 0, AutoEquip = 0, CombatHelp = 0;
 
+  // The general and the big font of "gfx.ini", owned (created with the world, loaded by
+  // the graphics list loader).
   Font* fonts[2] = {nullptr, nullptr};
+  // Graphics lists of "gfx.ini": picture names of the character layers and premade
+  // characters, and the combat backgrounds.
+  std::vector<std::string> npcBody, npcPremade, npcHair, npcHead, combatBg;
 
   uint8_t npcsSplit = 0, triggersSplit = 0, monstersSplit = 0, itemsSplit = 0;
   std::vector<uint32_t> firedTriggers;
