@@ -184,9 +184,9 @@ Display* Display_Init(Display* d, int32_t orientation_code, int32_t width, int32
   return d;
 }
 
-void Display_Present(Display* d, DirtyGrid* grid) {
-  if (!d || !d->back) return;
-  if (plat::GetForegroundWindow() != static_cast<plat::Hwnd>(d->window)) return;
+int32_t Display_Present(Display* d, DirtyGrid* grid) {
+  if (!d || !d->back) return 0;
+  if (plat::GetForegroundWindow() != static_cast<plat::Hwnd>(d->window)) return 0;
   PresentTarget dst;
   bool gapi_draw = false;
   if (d->probe.valid) {
@@ -204,12 +204,14 @@ void Display_Present(Display* d, DirtyGrid* grid) {
     dst = {frame, std::min(d->props.width, d->gx_width), std::min(d->props.height, d->gx_height), d->props.x_pitch,
            d->props.y_pitch};
   } else {
-    return;
+    return 0;
   }
   const int32_t bpp = d->probe.valid ? d->probe.bpp : d->direct ? d->raw.bpp : d->props.bpp;
-  if (dst.frame && bpp == 16) Display_PresentTo(d, dst, grid);
+  const bool drawn = dst.frame && bpp == 16;
+  if (drawn) Display_PresentTo(d, dst, grid);
   if (gapi_draw)
     g_gx.end();
   else
     plat::ScreenTouched();
+  return drawn ? 1 : 0;
 }

@@ -95,7 +95,10 @@ extern int32_t g_displayDeviceWidth, g_displayDeviceHeight;
 Display* CreateDisplay(int32_t orientation_code);
 Display* Display_Init(Display* display, int32_t orientation_code, int32_t width, int32_t height);
 void Display_GetBackBuffer(Display* display, uint16_t** pixels);
-void Display_Present(Display* display, DirtyGrid* grid);
+// 1 when the grid's regions reached the device (or nothing was dirty); 0 when nothing
+// could be presented (another window in front, no way to the frame memory): the grid
+// is then left as it is.
+int32_t Display_Present(Display* display, DirtyGrid* grid);
 
 // The mode for a physical size.
 struct DisplayMode {

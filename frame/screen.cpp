@@ -90,6 +90,13 @@ void Screen_ClearDirty(Screen* screen) {
   for (const ScreenScene& s : screen->scenes) g_gfx.scene_clear_dirty(s.scene);
 }
 
+void Screen_ResetGrid(Screen* screen) {
+  if (screen->grid == nullptr || g_gfx.grid_reset == nullptr) return;
+  const int32_t w = screen->display != nullptr ? screen->display->width : 320;
+  const int32_t h = screen->display != nullptr ? screen->display->height : 240;
+  g_gfx.grid_reset(screen->grid, w, h);
+}
+
 void Screen_SetKeyBit(Screen* screen, int32_t kind, int32_t game_key, int32_t) {
   const uint32_t bit = ButtonBit(game_key);
   if (kind == 1) screen->held_keys |= bit;

@@ -24,6 +24,7 @@ struct ScreenGfxOps {
   DirtyGrid* (*grid_create)(int32_t width, int32_t height) = nullptr;  // covers the area, wholly dirty
   void (*grid_destroy)(DirtyGrid* grid) = nullptr;
   void (*grid_mark_all)(DirtyGrid* grid) = nullptr;
+  void (*grid_reset)(DirtyGrid* grid, int32_t width, int32_t height) = nullptr;  // all cells clean
   Scene* (*scene_create)(Screen* owner, DirtyGrid* screen_grid, int32_t width, int32_t height) = nullptr;
   void (*scene_destroy)(Scene* scene) = nullptr;
   // Renders the scene's dirty layers into a 16-bit surface (2 bytes per pixel).
@@ -103,6 +104,8 @@ int32_t Screen_DeleteScene(Screen* screen, Scene* scene);
 Scene* Screen_FirstScene(Screen* screen);
 void Screen_RenderScenes(Screen* screen, uint16_t* pixels, int32_t stride_bytes, int32_t width, int32_t height);
 void Screen_ClearDirty(Screen* screen);
+// Cleans the screen's own grid once its regions have reached the device.
+void Screen_ResetGrid(Screen* screen);
 void Screen_SetKeyBit(Screen* screen, int32_t kind, int32_t game_key, int32_t virtual_key);
 ScreenState* Screen_AddState(Screen* screen, const char* name, ScreenState* state);
 // Leaves the current state, then enters the state named `name` (exact match). A name no

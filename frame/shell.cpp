@@ -388,7 +388,9 @@ void RenderFrame() {
     uint16_t* back = nullptr;
     Display_GetBackBuffer(g_display, &back);
     if (back != nullptr) Screen_RenderScenes(s, back, 640, g_display->width, g_display->height);
-    Display_Present(g_display, s->grid);
+    // Once its regions are on the device the screen's grid starts clean, so the next
+    // frame copies only what changes from now on.
+    if (Display_Present(g_display, s->grid) != 0) Screen_ResetGrid(s);
   }
   Screen_ClearDirty(s);
   s->PostDraw();

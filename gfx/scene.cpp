@@ -157,6 +157,7 @@ DirtyGrid* GridCreate(int32_t width, int32_t height) {
 }
 void GridDestroy(DirtyGrid* grid) { delete grid; }
 void GridMarkAll(DirtyGrid* grid) { DirtyGrid_MarkAll(grid); }
+void GridReset(DirtyGrid* grid, int32_t width, int32_t height) { DirtyGrid_Reset(grid, Rect{0, 0, width, height}); }
 Scene* SceneCreate(Screen* owner, DirtyGrid* screenGrid, int32_t width, int32_t height) {
   return Scene_CreateForScreen(owner, screenGrid, width, height);
 }
@@ -176,6 +177,7 @@ void Scene_InstallFrameOps() {
   ops.grid_create = GridCreate;
   ops.grid_destroy = GridDestroy;
   ops.grid_mark_all = GridMarkAll;
+  ops.grid_reset = GridReset;
   ops.scene_create = SceneCreate;
   ops.scene_destroy = SceneDestroy;
   ops.scene_render = SceneRender;

@@ -20,9 +20,15 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-echo "setup: installing ${missing[*]}"
+# One line says what is installed; apt's own output goes to a log that is shown only
+# when something fails.
+LOG="${SETUP_LOG:-${TMPDIR:-/tmp}/granary-setup.log}"
+echo "setup: installing ${missing[*]} (log: $LOG)"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$LOG" 2>&1; then
+  echo "setup: installing the packages failed; the end of $LOG:" >&2
+  tail -n 40 "$LOG" >&2
+  exit 1
+fi

@@ -18,6 +18,12 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300
 if [ "${SANITIZE:-0}" != "1" ] && [ -x "$dir/bench/granary_bench" ]; then
-  # Benchmarks only have to run; they never gate on a time.
-  "$dir/bench/granary_bench" --benchmark_min_time=0.01 >/dev/null
+  # Benchmarks only have to run; they never gate on a time. Their output (and the
+  # library's notes on the machine) is shown only when the run fails.
+  bench_log="$dir/bench-smoke.log"
+  if ! "$dir/bench/granary_bench" --benchmark_min_time=0.01 >"$bench_log" 2>&1; then
+    echo "benchmark smoke run failed; its output:" >&2
+    cat "$bench_log" >&2
+    exit 1
+  fi
 fi

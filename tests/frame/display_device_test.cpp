@@ -58,13 +58,33 @@ TEST_F(DisplayDeviceTest, EveryPresetShowsThePictureWhereTheStylusMapsIt) {
         // The square modes blend along one axis; the other maps 1:1 (the blends are tested on their own).
         const bool square = g_squareMode != 0;
         if ((g_squareMode == 1 && pass == 0) || (g_squareMode == 2 && pass == 1)) continue;
+        // Where the picture lies on the device: inside it every pixel was written (the
+        // test pictures hold no 0), outside it none was.
+        const bool portrait = g_effectiveRotation == 90 || g_effectiveRotation == 270;
+        int32_t pw = portrait ? 240 : 320, ph = portrait ? 320 : 240;
+        if (g_squareMode == 1) pw = ph = 240;
+        if (g_squareMode == 2) pw = ph = 320;
+        if (g_displayDoubled != 0 && !square) {
+          pw *= 2;
+          ph *= 2;
+        }
         int bad = 0;
         for (int32_t Y = 0; Y < preset.height; Y += (square ? 1 : 3))
           for (int32_t X = 0; X < preset.width; X += (square ? 1 : 3)) {
             int32_t x = X, y = Y;
             MapPointToScreen(&x, &y);
             const uint16_t v = shown[size_t(Y) * size_t(preset.width) + size_t(X)];
-            if (v == 0) continue;  // outside the picture (tall or small screens)
+            const bool inside = X >= g_displayOffsetX && X < g_displayOffsetX + pw && Y >= g_displayOffsetY &&
+                                Y < g_displayOffsetY + ph;
+            if (!inside) {
+              if (v != 0 && bad++ < 3)
+                ADD_FAILURE() << preset.name << " device (" << X << "," << Y << ") outside the picture was written";
+              continue;
+            }
+            if (v == 0) {
+              if (bad++ < 3) ADD_FAILURE() << preset.name << " code " << code << " device (" << X << "," << Y << ") not written";
+              continue;
+            }
             const int32_t got = (v - (pass == 0 ? 3 : 5)) / 64;
             const int32_t want = pass == 0 ? x : y;
             if (got != want && bad++ < 3)
