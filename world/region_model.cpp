@@ -5,6 +5,7 @@
 
 #include "story/save_game.h"
 #include "story/story_world.h"
+#include "world/mapblock.h"
 #include "world/region.h"
 #include "world/stub_actors.h"
 
@@ -31,6 +32,8 @@ class Model final : public WorldModel {
     w.regions.push_back(std::move(region));
     MS_MAPREGION_Read(r, ar);
   }
+
+  void ReadTileParams(StoryWorld& w) override { TileParams_Load(&w); }
 
   StoryRecord* FindLevelByNames(StoryWorld& w, const char* region, const char* map,
                                 const char* level) override {
