@@ -160,6 +160,11 @@ class WorldModel {
   virtual int StairsOffset(StoryWorld& world, StoryRecord* level, uint32_t x, uint32_t y) {
     (void)world; (void)level; (void)x; (void)y; return 0;
   }
+  // The level's trigger index list (positions in the world's trigger list), or null.
+  virtual const std::vector<int32_t>* LevelTriggerIndex(const StoryWorld& world,
+                                                        const StoryRecord* level) {
+    (void)world; (void)level; return nullptr;
+  }
   // The level `step` places after `level` in its map's level list (-1 the one before), or
   // null past either end.
   virtual StoryRecord* NeighbourLevel(StoryWorld& world, StoryRecord* level, int step) {
