@@ -13,7 +13,7 @@
 #include "story/story_world.h"
 #include "story/string_arena.h"
 #include "world/region.h"
-#include "app/standin_game.h"
+#include "game/game_screen.h"
 #include "ui/gameframe.h"
 
 namespace {
@@ -65,7 +65,7 @@ void App_InstallServices() {
   s.create_title_screen = CreateTitleScreen;
   s.start_title = StartTitleScreen;
   s.load_story = LoadStory;
-  s.create_game_screen = CreateStandinGameScreen;  // pending: the game screen (a menu stand-in)
+  s.create_game_screen = CreateGameScreen;
   s.store_settings = StoreSettings;
   s.autosave_wanted = AutosaveWanted;
   s.autosave = AutosaveAtExit;

@@ -1,0 +1,15 @@
+// Placeholder for the state "Item" until it is built: it records its number on entering
+// and otherwise does nothing.
+#include "game/game_screen.h"
+#include "game/states.h"
+
+namespace {
+
+class ItemPopupState : public GameState {
+ public:
+  void Enter(intptr_t) override { GameState_Enter(this); }
+};
+
+}  // namespace
+
+GameState* CreateItemState(GameScreen*) { return new ItemPopupState(); }

@@ -1,0 +1,15 @@
+// Placeholder for the state "Talking" until it is built: it records its number on entering
+// and otherwise does nothing.
+#include "game/game_screen.h"
+#include "game/states.h"
+
+namespace {
+
+class TalkingState : public GameState {
+ public:
+  void Enter(intptr_t) override { GameState_Enter(this); }
+};
+
+}  // namespace
+
+GameState* CreateTalkingState(GameScreen*) { return new TalkingState(); }
