@@ -113,7 +113,13 @@ T* MakeUnique(ObjectCache<T>* cache, T* object, T* (*clone)(const T*)) {
   e->name = nullptr;
   if (e->refCount == 1) return object;
   if (e->refCount > 0) --e->refCount;
-  return clone(object);
+  // The copy is counted like the original under no name, with its holder's reference:
+  // Find never returns it, but holders that share it (AddRef) are counted, and its last
+  // release deletes it.
+  const uint32_t flags = e->flags;
+  T* copy = clone(object);
+  if (copy) Append(cache, copy, nullptr, flags);
+  return copy;
 }
 
 template <class T>

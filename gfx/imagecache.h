@@ -50,6 +50,9 @@ int32_t ImageCache_Find(const ImageCache* cache, const char16_t* name, uint32_t 
 void ImageCache_AddRef(ImageCache* cache, Image* image);
 void ImageCache_Release(ImageCache* cache, Image* image);
 void ImageCache_Adopt(ImageCache* cache, Image* image);
+// Copy-on-write: the cached image loses its name; its only holder gets it back as it
+// is, otherwise the caller's reference moves to a copy, which is cached under no name
+// with that one reference (never found by name; AddRef and Release count it).
 Image* ImageCache_MakeUnique(ImageCache* cache, Image* image);
 void ImageCache_SetName(ImageCache* cache, Image* image, const char16_t* name);
 void ImageCache_PurgeUnused(ImageCache* cache);
@@ -62,6 +65,7 @@ int32_t SpriteDefCache_Find(const SpriteDefCache* cache, const char16_t* name, u
 void SpriteDefCache_AddRef(SpriteDefCache* cache, SpriteDef* def);
 void SpriteDefCache_Release(SpriteDefCache* cache, SpriteDef* def);
 void SpriteDefCache_Adopt(SpriteDefCache* cache, SpriteDef* def);
+// The same for definitions (the copy shares the image, with one more reference).
 SpriteDef* SpriteDefCache_MakeUnique(SpriteDefCache* cache, SpriteDef* def);
 void SpriteDefCache_SetName(SpriteDefCache* cache, SpriteDef* def, const char16_t* name);
 void SpriteDefCache_PurgeUnused(SpriteDefCache* cache);

@@ -156,12 +156,14 @@ int Sprite_LoadBitmapAt(Sprite* sprite, const char16_t* imageName, int32_t x, in
 }
 
 void Sprite_SetImage(Sprite* sprite, Image* image) {
-  ReleaseDef(sprite);
+  // The new reference is taken before the old definition goes: the image may be the
+  // one that definition holds, perhaps its only reference.
+  ImageCache_AddRef(g_imageCache, image);
   SpriteDef* def = new SpriteDef();  // the definition defaults: alpha 32, zoom 1024, no flags
   def->image = image;
   def->stripes = image ? image->height : 0;
   SpriteDefCache_Adopt(g_spriteDefCache, def);
-  ImageCache_AddRef(g_imageCache, image);
+  ReleaseDef(sprite);
   sprite->def = def;
   sprite->alpha = 32;
   sprite->rotation = 0;

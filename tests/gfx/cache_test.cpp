@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blit_test_util.h"
@@ -10,6 +11,7 @@
 #include "gfx/imagecache.h"
 #include "gfx/sprite.h"
 #include "gfx/spritedef.h"
+#include "support/box_probe.h"
 
 namespace {
 
@@ -103,11 +105,19 @@ TEST_F(CacheFixture, MakeUniqueCopiesShared) {
   ASSERT_NE(copy, a);
   EXPECT_EQ(copy->pixels[1], a->pixels[1]);
   EXPECT_EQ(Refs(a), 2);
-  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, copy), nullptr);  // not registered
+  // The copy is counted under no name: its holder's reference is the only one.
+  ASSERT_NE(ImageCache_EntryOf(g_imageCache, copy), nullptr);
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, copy)->name, nullptr);
+  EXPECT_EQ(Refs(copy), 1);
   EXPECT_EQ(ImageCache_Find(g_imageCache, u"a.bmp", 0), -1);   // unreachable by name
   Image* fresh = ImageCache_Get(g_imageCache, u"a.bmp", 0, false);
   EXPECT_NE(fresh, a);
-  ImageCache_Release(g_imageCache, copy);  // deleted at once
+  ImageCache_AddRef(g_imageCache, copy);
+  EXPECT_EQ(Refs(copy), 2);
+  ImageCache_Release(g_imageCache, copy);
+  EXPECT_EQ(Refs(copy), 1);
+  ImageCache_Release(g_imageCache, copy);  // the last holder: deleted at once
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, copy), nullptr);
   // The only user gets the object itself, now nameless.
   Image* self = ImageCache_MakeUnique(g_imageCache, fresh);
   EXPECT_EQ(self, fresh);
@@ -243,12 +253,23 @@ using CacheDeathTest = CacheFixture;
 
 TEST_F(CacheDeathTest, RequiredFilesEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testsupport::ScopedBoxProbe boxes;
+  // The box names the file that was looked for last.
+  auto fatal = [](const std::string& name) {
+    return testsupport::BoxLine("Dunmar 'Iron Meadow'", 0x30,
+                                "Failed to open file:\n" + name + "\nexiting application.");
+  };
   mfs.Add(u"chars/y.spr", "bmp = \"gfx\\\\gone.bmp\"\n");
   mfs.Add(u"nobmp.spr", "Stripes = 4\n");
-  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"chars/y.spr", 0, false), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"missing.spr", 0, true), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"nobmp.spr", 0, true), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(ImageCache_Get(g_imageCache, u"missing.bmp", 0, true), ::testing::ExitedWithCode(1), "");
+  // Neither gfx\gone.bmp nor the picture next to the definition: the second name.
+  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"chars/y.spr", 0, false), ::testing::ExitedWithCode(1),
+              fatal("chars/gone.bmp"));
+  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"missing.spr", 0, true), ::testing::ExitedWithCode(1),
+              fatal("missing.spr"));
+  EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"nobmp.spr", 0, true), ::testing::ExitedWithCode(1),
+              fatal("nobmp.spr"));
+  EXPECT_EXIT(ImageCache_Get(g_imageCache, u"missing.bmp", 0, true), ::testing::ExitedWithCode(1),
+              fatal("missing.bmp"));
 }
 
 TEST_F(CacheFixture, MakeDefinitionUniqueGivesPrivatePixels) {
@@ -265,6 +286,141 @@ TEST_F(CacheFixture, MakeDefinitionUniqueGivesPrivatePixels) {
   EXPECT_NE(b.def->image->pixels[0], 0x1234);
   EXPECT_EQ(Refs(b.def), 1);
   EXPECT_EQ(Refs(b.def->image), 1);
+}
+
+// Two sprites of one ".spr"; the first is made unique. Its private definition and image
+// are counted like any other cached object, only never found by name.
+struct UniqueFixture : CacheFixture {
+  Sprite* shared = nullptr;
+  Sprite* unique = nullptr;
+  void SetUp() override {
+    CacheFixture::SetUp();
+    mfs.Add(u"pic.bmp", Bmp(2, 2, 24));
+    mfs.Add(u"pic.spr", "bmp = \"pic.bmp\"\nAnimation = \"walk\", 1, \"\", \"A\", \"\"\n");
+    shared = new Sprite();
+    unique = new Sprite();
+    ASSERT_EQ(Sprite_Load(shared, u"pic.spr", true), 1);
+    ASSERT_EQ(Sprite_Load(unique, u"pic.spr", true), 1);
+    Sprite_MakeDefinitionUnique(unique);
+    ASSERT_NE(unique->def, shared->def);
+    ASSERT_NE(unique->def->image, shared->def->image);
+  }
+  void TearDown() override {
+    delete unique;
+    delete shared;
+    CacheFixture::TearDown();
+  }
+};
+
+TEST_F(UniqueFixture, CopiesOfAUniqueSpriteShareItsCountedDefinition) {
+  SpriteDef* def = unique->def;
+  Image* image = def->image;
+  EXPECT_EQ(Refs(def), 1);
+  EXPECT_EQ(Refs(image), 1);
+  // Copies, let go of in either order: the definition lives while any of them holds it.
+  for (bool copyFirst : {true, false}) {
+    Sprite* copy = new Sprite();
+    Sprite_CopyFrom(copy, unique);
+    EXPECT_EQ(copy->def, def);
+    EXPECT_EQ(Refs(def), 2);
+    Sprite* again = new Sprite();
+    Sprite_CopyFrom(again, copy);
+    EXPECT_EQ(Refs(def), 3);
+    delete again;
+    if (copyFirst) {
+      delete copy;
+      EXPECT_EQ(Refs(def), 1);
+      EXPECT_EQ(Refs(image), 1);
+    } else {
+      std::swap(copy, unique);
+      delete copy;  // the first holder goes; the copy keeps showing the pixels
+      EXPECT_EQ(Refs(def), 1);
+      EXPECT_EQ(unique->def->image->pixels[3], shared->def->image->pixels[3]);
+    }
+  }
+  // Counted under no name.
+  const CacheEntry* defEntry = SpriteDefCache_EntryOf(g_spriteDefCache, def);
+  const CacheEntry* imageEntry = ImageCache_EntryOf(g_imageCache, image);
+  ASSERT_NE(defEntry, nullptr);
+  ASSERT_NE(imageEntry, nullptr);
+  EXPECT_EQ(defEntry->name, nullptr);
+  EXPECT_EQ(imageEntry->name, nullptr);
+  delete unique;
+  unique = nullptr;
+  EXPECT_EQ(SpriteDefCache_EntryOf(g_spriteDefCache, def), nullptr);
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, image), nullptr);
+  // The shared sprite is untouched.
+  EXPECT_EQ(Refs(shared->def), 1);
+  EXPECT_EQ(Refs(shared->def->image), 1);
+}
+
+TEST_F(UniqueFixture, ClonesOfAUniqueDefinitionCountItsImage) {
+  Image* image = unique->def->image;
+  SpriteDef* clone = SpriteDef_Clone(unique->def);
+  EXPECT_EQ(clone->image, image);
+  EXPECT_EQ(Refs(image), 2);
+  SpriteDef* second = SpriteDef_Clone(clone);
+  EXPECT_EQ(Refs(image), 3);
+  delete clone;
+  delete unique;
+  unique = nullptr;
+  EXPECT_EQ(Refs(image), 1);
+  EXPECT_EQ(second->image->pixels[0], shared->def->image->pixels[0]);
+  delete second;
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, image), nullptr);
+}
+
+TEST_F(UniqueFixture, AUniqueCopyTakesAGeneratedName) {
+  // Composed pictures are made unique, then registered under an "@" name so that
+  // look-alikes share them while they are in use.
+  SpriteDef* def = unique->def;
+  Image* image = def->image;
+  SpriteDefCache_SetName(g_spriteDefCache, def, u"@npc@1@2@3@1");
+  ImageCache_SetName(g_imageCache, image, u"@npc@1@2@3@1");
+  Sprite look;
+  ASSERT_EQ(Sprite_Load(&look, u"@npc@1@2@3@1", false), 1);
+  EXPECT_EQ(look.def, def);
+  EXPECT_EQ(Refs(def), 2);
+  // The image keeps the load flags it was read with through the definition.
+  EXPECT_EQ(ImageCache_Get(g_imageCache, u"@npc@1@2@3@1", COLORCORRECT, false), image);
+  ImageCache_Release(g_imageCache, image);
+  delete unique;
+  unique = nullptr;
+  EXPECT_EQ(Refs(def), 1);
+  Sprite_Load(&look, u"pic.spr", true);  // the last user lets go: "@" names are not kept
+  EXPECT_EQ(SpriteDefCache_Find(g_spriteDefCache, u"@npc@1@2@3@1", 0), -1);
+  EXPECT_EQ(ImageCache_Find(g_imageCache, u"@npc@1@2@3@1", 0), -1);
+}
+
+TEST_F(UniqueFixture, MakingUniqueAgainKeepsThePrivateCopy) {
+  SpriteDef* def = unique->def;
+  Image* image = def->image;
+  Sprite_MakeDefinitionUnique(unique);
+  EXPECT_EQ(unique->def, def);
+  EXPECT_EQ(unique->def->image, image);
+  EXPECT_EQ(Refs(def), 1);
+  EXPECT_EQ(Refs(image), 1);
+  // A copy made unique gets its own pair; the first keeps its own.
+  Sprite copy;
+  Sprite_CopyFrom(&copy, unique);
+  Sprite_MakeDefinitionUnique(&copy);
+  EXPECT_NE(copy.def, def);
+  EXPECT_NE(copy.def->image, image);
+  EXPECT_EQ(Refs(def), 1);
+  EXPECT_EQ(Refs(image), 1);
+  EXPECT_EQ(Refs(copy.def), 1);
+  EXPECT_EQ(Refs(copy.def->image), 1);
+  EXPECT_EQ(copy.def->animations.count, 1);
+}
+
+TEST_F(UniqueFixture, EverythingGoesWhenTheLastHolderLetsGo) {
+  delete unique;
+  unique = nullptr;
+  delete shared;
+  shared = nullptr;
+  // The shared pair lost its name when a copy was taken from it, so nothing rests.
+  EXPECT_EQ(g_spriteDefCache->objects.count, 0);
+  EXPECT_EQ(g_imageCache->objects.count, 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Shade layers (darkening, colour, tints, stepping) and the lens layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "blit_reference.h"
 #include "blit_test_util.h"
+#include "core/fixed.h"
 #include "gfx/lens.h"
 #include "gfx/scene.h"
 #include "gfx/shade.h"
@@ -166,6 +168,88 @@ TEST_F(LensTest, SmallRadiusDrawsBlackInsideTheClipOnly) {
   BlitTarget t = TargetOver(buf, 64, 48);
   l.Draw(&t);
   EXPECT_EQ(buf[24 * 64 + 32], 0xFFFF);
+  delete img;
+}
+
+// The lens written out pixel by pixel from its formulas: the amplitude table, the
+// distance and direction of each pixel from the centre, fade, ripple and texture step.
+std::vector<uint16_t> LensByFormula(const std::vector<uint16_t>& tex, int32_t w, int32_t h, int32_t lx, int32_t ly,
+                                    int32_t radius, int32_t tw, int32_t th, uint16_t fill) {
+  int32_t amp[512];
+  for (int32_t k = 0; k < 512; ++k) {
+    const int32_t theta = ((8 * k) % 512) * 360 / 512;
+    const int32_t weight = std::clamp((448 - k) / 8, 0, 32);
+    amp[k] = static_cast<int32_t>(int64_t{weight} * FixSin(theta * 65536) / 65536);
+  }
+  std::vector<uint16_t> out(static_cast<size_t>(tw) * th, fill);
+  const int32_t cw = std::min(w, 256);
+  const int32_t r = std::clamp(radius, 0, 128);
+  const int32_t step = r + 128;
+  for (int32_t j = -(h / 2); j <= h / 2 - 1; ++j) {
+    for (int32_t n = 0; n < cw; ++n) {
+      const int32_t i = -(cw / 2) + n;
+      // The layer pixel whose map entries this drawn pixel reads.
+      const int32_t mx = (w - cw) / 2 + n, my = j + h / 2;
+      int32_t d = 0, vx = 0, vy = 0;
+      if (mx != w / 2 || my != h / 2) {
+        const int64_t D = FixDistance((w / 2) * 65536, (h / 2) * 65536, mx * 65536, my * 65536);
+        d = static_cast<int32_t>((D / 65536) * 256 / 120);
+        auto unit = [&](int32_t offset) {
+          const int64_t v = (int64_t{offset} * (1 << 20) / (D / 4096)) * 128 / 65536;
+          return static_cast<int32_t>(std::clamp<int64_t>(v, -128, 127));
+        };
+        vx = unit(mx - w / 2);
+        vy = unit(my - h / 2);
+      }
+      uint16_t px = 0;
+      int32_t f = r - d / 4 - 1;
+      if (f > 0) {
+        f = std::min(f, 32);
+        const int32_t a = amp[std::min(255 - d + 4 * r, 511)];
+        const int32_t col = ((vx * a) / 128 + (i * step) / 256 - 128) & 255;
+        const int32_t row = ((vy * a) / 128 + (j * step) / 256 - 128) & 255;
+        const uint16_t t = tex[static_cast<size_t>(row) * 256 + col];
+        px = (f == 32 || t == 0) ? t : ref::RGB(ref::R(t) * f / 32, ref::G(t) * f / 32, ref::B(t) * f / 32);
+      }
+      out[static_cast<size_t>(ly + my) * tw + lx + (w - cw) / 2 + n] = px;
+    }
+  }
+  return out;
+}
+
+TEST_F(LensTest, DrawFollowsTheLensFormulas) {
+  // A texture with no repeating rows or columns, and a few black texels.
+  std::vector<uint16_t> tex(256 * 256);
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x)
+      tex[y * 256 + x] = (x * 7 + y * 13) % 61 == 0 ? 0 : static_cast<uint16_t>(x * 251 + y * 977 + x * y * 3 + 1);
+  Image* img = MakeImage(256, 256, tex);
+  struct Size {
+    int32_t w, h;
+  } sizes[] = {{64, 48}, {33, 21}, {300, 40}, {256, 200}};
+  for (const Size& size : sizes) {
+    for (int32_t radius : {-5, 1, 12, 40, 77, 100, 128, 160}) {
+      LensLayer l;
+      l.x = 7;
+      l.y = 5;
+      l.w = size.w;
+      l.h = size.h;
+      LensLayer_SetTexture(&l, img);
+      l.radius = radius;
+      const int32_t tw = size.w + 20, th = size.h + 12;
+      std::vector<uint16_t> buf(static_cast<size_t>(tw) * th, 0x1234);
+      BlitTarget t = TargetOver(buf, tw, th);
+      l.Draw(&t);
+      const std::vector<uint16_t> want = LensByFormula(tex, size.w, size.h, 7, 5, radius, tw, th, 0x1234);
+      int mismatches = 0;
+      for (int32_t y = 0; y < th; ++y)
+        for (int32_t x = 0; x < tw; ++x)
+          if (buf[y * tw + x] != want[y * tw + x] && ++mismatches <= 3)
+            ADD_FAILURE() << size.w << "x" << size.h << " radius " << radius << " at " << x << "," << y << ": "
+                          << std::hex << buf[y * tw + x] << " want " << want[y * tw + x];
+      EXPECT_EQ(mismatches, 0) << size.w << "x" << size.h << " radius " << radius;
+    }
+  }
   delete img;
 }
 

@@ -279,6 +279,41 @@ TEST_F(SpriteFixture, RunLengthHitTestsUseTheFrameRows) {
   EXPECT_TRUE(Sprite_HitTestPixel(&s, 1, 1, 0, 0));
 }
 
+TEST_F(SpriteFixture, SettingTheImageTheSpriteAlreadyShows) {
+  auto refs = [](const Image* image) {
+    const CacheEntry* e = ImageCache_EntryOf(g_imageCache, image);
+    return e ? e->refCount : -1;
+  };
+  // A canvas whose definition holds the only reference to its picture, and a loaded
+  // picture that another sprite shares.
+  Sprite canvas, loaded, other;
+  Sprite_CreateBlank(&canvas, 4, 3);
+  Sprite_Image(&canvas)->pixels[5] = 0x1234;
+  ASSERT_EQ(Sprite_LoadBitmap(&loaded, u"strip.bmp", true), 1);
+  ASSERT_EQ(Sprite_LoadBitmap(&other, u"strip.bmp", true), 1);
+  struct Case {
+    Sprite* sprite;
+    int32_t w, h, refs;
+  } cases[] = {{&canvas, 4, 3, 1}, {&loaded, 8, 32, 2}};
+  for (const Case& c : cases) {
+    Image* image = Sprite_Image(c.sprite);
+    ASSERT_EQ(refs(image), c.refs);
+    Sprite_SetImage(c.sprite, image);
+    ASSERT_EQ(Sprite_Image(c.sprite), image);
+    EXPECT_EQ(refs(image), c.refs) << c.w;
+    EXPECT_EQ(c.sprite->frameWidth, c.w);
+    EXPECT_EQ(c.sprite->frameHeight, c.h);
+    EXPECT_EQ(c.sprite->def->stripes, c.h);
+    const CacheEntry* e = SpriteDefCache_EntryOf(g_spriteDefCache, c.sprite->def);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->refCount, 1);
+  }
+  EXPECT_EQ(Sprite_Image(&canvas)->pixels[5], 0x1234);
+  EXPECT_EQ(Sprite_Image(&other), Sprite_Image(&loaded));
+  // The replaced definitions are gone: one for each sprite is left.
+  EXPECT_EQ(g_spriteDefCache->objects.count, 3);
+}
+
 struct LayerFixture : SpriteFixture {
   DirtyGrid screenGrid;
   Scene* scene = nullptr;

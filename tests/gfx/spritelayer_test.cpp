@@ -52,6 +52,17 @@ TEST_F(SpriteLayerTest, LayerAlphaZeroSkipsAndThirtyTwoIsOpaque) {
   EXPECT_EQ(Draw(layer, 0x1234)[0], 0x1234);
   s->alpha = 32;
   EXPECT_EQ(Draw(layer, 0x1234)[0], 0xFFFF);
+  // Whether the blitter ran shows in the flags too: drawing drops ALPHA_PIXEL for good
+  // from a sprite whose picture has no alpha map. A skipped sprite keeps it.
+  for (int32_t alpha : {0, 1, 32}) {
+    s->flags = ALPHA_LAYER | ALPHA_PIXEL;
+    s->alpha = static_cast<uint8_t>(alpha);
+    const uint16_t drawn = Draw(layer, 0x1234)[0];
+    EXPECT_EQ((s->flags & ALPHA_PIXEL) != 0, alpha == 0) << alpha;
+    if (alpha == 0) EXPECT_EQ(drawn, 0x1234);
+    else if (alpha == 32) EXPECT_EQ(drawn, 0xFFFF);
+    else EXPECT_NE(drawn, 0x1234);
+  }
 }
 
 TEST_F(SpriteLayerTest, RotozoomAtOneToOneIsCentredPlain) {
