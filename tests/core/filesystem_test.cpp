@@ -230,6 +230,63 @@ TEST(StreamReader, LittleEndianValuesAcrossRefills) {
   FileSystem_CloseFile(g_fileSystem, h);
 }
 
+// A memory source that logs how many bytes each read asks the file for.
+class LoggingSource : public MemorySource {
+ public:
+  uint32_t Read(FileHandle* handle, void* buffer, uint32_t count) override {
+    if (count) requests.push_back(count);
+    return MemorySource::Read(handle, buffer, count);
+  }
+  std::vector<uint32_t> requests;
+};
+
+TEST(StreamReader, RefillsTheBufferBeforeEachPiece) {
+  std::string bytes;
+  for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<char>(i + 1));
+  // Through a 16-byte reader: skip bytes one at a time, then read `count` bytes. A read
+  // larger than the buffer goes in pieces of at most 16; before each piece (and each
+  // value) that would reach the buffer's end, the unread tail moves to the front and the
+  // rest of the buffer is filled from the file.
+  struct Case {
+    int skip;
+    uint32_t count;
+    std::vector<uint32_t> requests;  // what the file was asked for, the first fill included
+    uint32_t position;               // the reader's position afterwards
+  } cases[] = {
+      {0, 40, {16, 16, 16}, 8},      // pieces 16 (buffered), 16, 8
+      {3, 40, {16, 3, 16, 16}, 8},   // the 13 unread bytes move down, 3 more come in
+      {10, 40, {16, 10, 16, 16}, 8},
+      {0, 16, {16}, 16},             // exactly the buffer: nothing unread moves
+      {12, 4, {16, 12}, 4},          // a value ending at the buffer's end refills first
+      {11, 4, {16}, 15},             // one byte short of it: no refill
+      {5, 15, {16, 5}, 15},
+  };
+  for (const Case& c : cases) {
+    FileSystem fs;
+    auto* source = new LoggingSource();
+    FileSystem_AddSource(&fs, source);
+    FileSystem* previous = g_fileSystem;
+    g_fileSystem = &fs;
+    source->Add(u"rec.bin", bytes);
+    FileHandle* h = FileSystem_OpenFile(&fs, u"rec.bin");
+    ASSERT_NE(h, nullptr);
+    StreamReader r;
+    StreamReader_Init(&r, h, 16);
+    for (int i = 0; i < c.skip; ++i) StreamReader_ReadU8(&r);
+    std::string out(c.count, '\0');
+    StreamReader_ReadBytes(&r, out.data(), c.count);
+    EXPECT_EQ(out, bytes.substr(c.skip, c.count)) << c.skip << "+" << c.count;
+    EXPECT_EQ(source->requests, c.requests) << c.skip << "+" << c.count;
+    EXPECT_EQ(r.position, c.position) << c.skip << "+" << c.count;
+    // The next byte follows on.
+    EXPECT_EQ(static_cast<uint32_t>(StreamReader_ReadU8(&r)), c.skip + c.count + 1) << c.skip << "+" << c.count;
+    StreamReader_Destroy(&r);
+    FileSystem_CloseFile(&fs, h);
+    g_fileSystem = previous;
+    FileSystem_Destroy(&fs);
+  }
+}
+
 TEST(BlockReader, BlocksAndAZeroFilledTail) {
   MemoryFileSystem mfs;
   mfs.Add(u"img.bmp", std::string(10, 'a') + std::string(3, 'b'));

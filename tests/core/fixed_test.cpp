@@ -33,7 +33,7 @@ TEST(Fixed, Sine) {
       {90 * kDeg, 65536},   {30 * kDeg, 32768},  {150 * kDeg, 32764}, {-90 * kDeg, -65536},
       {-360 * kDeg, 0},     {-3277, 0} /* -0.05 deg */, {360 * kDeg, 0}, {5898 /* 0.09 deg */, 0},
       {270 * kDeg, -65536}, {450 * kDeg, 65536}, {-270 * kDeg, 65536}, {0, 0},
-      {INT32_MIN, FixSin(INT32_MIN)},
+      {INT32_MIN, -9120} /* -32768 deg: tenth 327680, 80 past a whole turn, entry 3520 = -2280 */,
   };
   for (auto& c : cases) EXPECT_EQ(FixSin(c.angle), c.want) << c.angle;
   // Cosine is the sine a quarter turn on.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/mem.h"
+#include "support/box_probe.h"
 
 TEST(MemPools, SizeClassesByRequest) {
   struct Case { size_t size; int cls; } cases[] = {{0, 0}, {1, 0}, {16, 0}, {17, 1}, {32, 1}, {33, 2}, {127, 7}, {128, -1}};
@@ -43,35 +47,42 @@ TEST(MemPools, ReallocRules) {
 }
 
 TEST(MemReserve, FirstFailureCostsReserveLaterPurges) {
-  static int purges = 0;
-  MemSetPurgeHooks({[] { ++purges; }, [] { ++purges; }});
+  // Which purge ran, in order: "D" sprite definitions, "I" images.
+  static std::string purges;
+  MemSetPurgeHooks({[] { purges += "D"; }, [] { purges += "I"; }});
   RestoreMemoryReserve();
   ASSERT_TRUE(MemHasReserve());
-  purges = 0;
+  purges.clear();
   MemInjectHeapFailures(1);
   void* p = MemAlloc(1000);  // fails once, reserve released, retry succeeds
   EXPECT_NE(p, nullptr);
   EXPECT_FALSE(MemHasReserve());
   EXPECT_TRUE(MemLowMemoryFlag());
-  EXPECT_EQ(purges, 0);
+  EXPECT_EQ(purges, "");
   MemInjectHeapFailures(1);
-  void* q = MemAlloc(1000);  // no reserve left: both caches purged, then retried
-  EXPECT_EQ(purges, 2);
+  void* q = MemAlloc(1000);  // no reserve left: definitions, then the images they let go
+  EXPECT_EQ(purges, "DI");
   MemFree(p);
   MemFree(q);
-  RestoreMemoryReserve();
+  RestoreMemoryReserve();  // after a low-memory event: the same purge once more
+  EXPECT_EQ(purges, "DIDI");
   EXPECT_TRUE(MemHasReserve());
   EXPECT_FALSE(MemLowMemoryFlag());
+  RestoreMemoryReserve();
+  EXPECT_EQ(purges, "DIDI");
   MemSetPurgeHooks({});
 }
 
 TEST(MemReserveDeath, SecondFailureIsFatal) {
+  testsupport::ScopedBoxProbe boxes;
+  const std::string log = "Allocing 5000 bytes\nOut of memory #5\n";
   EXPECT_EXIT(
       {
+        plat::ClearDebugLog();
         MemInjectHeapFailures(2);
         MemAlloc(5000);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), testsupport::BoxLine("Error", 0x0, "Not enough memory at 5", &log));
 }
 
 namespace {

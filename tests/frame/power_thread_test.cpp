@@ -1,6 +1,7 @@
 // The power-notification thread over the device's message queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -79,6 +80,13 @@ TEST(PowerThread, PostsSuspendAndResumeFromTheQueueAndStopsPromptly) {
   plat::ClearLibrarySymbols();
 }
 
+// Queues the thread made, counted through its own look-up of "CreateMsgQueue".
+std::atomic<int> g_queuesMade{0};
+plat::MsgQueue* CountingCreateMsgQueue(const char16_t* name, const plat::MsgQueueOptions* options) {
+  ++g_queuesMade;
+  return plat::CreateMsgQueue(name, options);
+}
+
 TEST(PowerThread, WithoutTheQueueFunctionsTheThreadEndsAtOnce) {
   plat::ClearLibrarySymbols();
   plat::RegisterPowerQueueSymbols();
@@ -87,6 +95,23 @@ TEST(PowerThread, WithoutTheQueueFunctionsTheThreadEndsAtOnce) {
   PowerThread_Stop();
   EXPECT_EQ(plat::InjectPowerNotification(2, 0, u"x"), 0);
   PowerThread_Stop();  // a second stop does nothing
+  plat::ClearLibrarySymbols();
+
+  // Any one of the five entries missing: the thread makes no queue and asks for no
+  // notifications. With all five it makes its queue before it first waits, so a thread
+  // that ran would show here once it is joined.
+  const char* const entries[] = {nullptr, "CreateMsgQueue", "ReadMsgQueue", "CloseMsgQueue",
+                                 "RequestPowerNotifications", "StopPowerNotifications"};
+  for (const char* missing : entries) {
+    plat::ClearLibrarySymbols();
+    plat::RegisterPowerQueueSymbols();
+    plat::RegisterLibrarySymbol("coredll.dll", "CreateMsgQueue", reinterpret_cast<void*>(&CountingCreateMsgQueue));
+    if (missing) plat::RemoveLibrarySymbol("coredll.dll", missing);
+    g_queuesMade = 0;
+    PowerThread_Start(nullptr);
+    PowerThread_Stop();  // joins the thread
+    EXPECT_EQ(g_queuesMade.load(), missing ? 0 : 1) << (missing ? missing : "none missing");
+  }
   plat::ClearLibrarySymbols();
 }
 
