@@ -437,7 +437,7 @@ TRIGGERS = {
 RECIPES = [("Kitchen", 1, [("Bread", "Flour and water", [1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0])])]
 
 # Cell values: backgrounds 1 grass, 2 path, 3 water (background_0..2.bmp); tiles 1-4
-# (tiles_0.bmp: flowers, stones, planks, stairs); trees: count << 6 | kind (trees_0.bmp);
+# (tiles_0.bmp: flowers, stones, planks, stairs); trees: count << 6 | kind (trees_<kind-1>.bmp);
 # walls 1-4 (walls_0.bmp); objects 1 well, 2 sign, 3 sack; animated object 1 the mill wheel.
 G, P, W = 1, 2, 3
 
@@ -493,6 +493,8 @@ def mill_cells():
         g[2][x]["object"] = 3   # sacks of flour
     g[2][8]["anim"] = 1         # the wheel
     g[5][3]["tile"] = 3
+    for x in range(2, 5):       # a low stone wall of quarter pieces (set 1): coping on top
+        g[6][x]["wall"] = 2 << 30 | 1 << 24 | 2 << 18 | 1 << 12 | 17 << 6 | 16
     return g
 
 

@@ -98,17 +98,63 @@ def shade_picture():
     return cv
 
 
-def tree_frames():
+def tree_frames(kind=0):
+    """Four pictures of one tree kind (a tree value's kind names its bitmap): 0 oak,
+    1 pine, 2 birch, 3 bush."""
     frames = []
     for k in range(4):
         cv = Canvas(32, 32)
-        cv.rect(14, 20, 4, 11, (100, 66, 36))
-        cv.rect(14, 20, 1, 11, (130, 90, 50))
-        leaf = [(50, 120, 50), (70, 140, 50), (40, 100, 60), (90, 130, 40)][k]
-        cv.disc(16, 13, 11 - k % 2, mix(leaf, (0, 0, 0), 0.35), a=255)
-        cv.disc(15, 12, 9 - k % 2, leaf, a=255)
-        cv.disc(12, 9, 4, mix(leaf, (255, 255, 200), 0.3), a=255)
+        if kind == 1:                                     # pine: stacked dark cones
+            cv.rect(15, 24, 3, 7, (90, 60, 34))
+            green = [(30, 90, 50), (36, 100, 56), (26, 80, 46), (40, 96, 50)][k]
+            for i, (top, half) in enumerate(((2, 5), (8, 8), (14, 11))):
+                for y in range(10):
+                    w = (half * (y + 1)) // 10
+                    cv.rect(16 - w, top + y, 2 * w + 1, 1, mix(green, (0, 0, 0), 0.1 * i))
+        elif kind == 2:                                   # birch: white trunk, light crown
+            cv.rect(15, 16, 3, 15, (235, 235, 225))
+            cv.rect(15, 19, 3, 1, (40, 40, 40))
+            cv.rect(15, 25, 2, 1, (40, 40, 40))
+            leaf = [(140, 190, 70), (160, 200, 80), (130, 180, 60), (170, 190, 70)][k]
+            cv.disc(16, 11, 9 - k % 2, leaf, a=255)
+            cv.disc(13, 8, 3, mix(leaf, (255, 255, 220), 0.35), a=255)
+        elif kind == 3:                                   # bush: low and wide
+            leaf = [(60, 130, 50), (70, 120, 40), (50, 110, 50), (80, 140, 60)][k]
+            cv.disc(11, 22, 8, mix(leaf, (0, 0, 0), 0.3), a=255)
+            cv.disc(21, 22, 8, mix(leaf, (0, 0, 0), 0.2), a=255)
+            cv.disc(16, 19, 8, leaf, a=255)
+            if k % 2:
+                cv.disc(12, 18, 1.5, (200, 40, 50), a=255)
+                cv.disc(20, 21, 1.5, (200, 40, 50), a=255)
+        else:
+            cv.rect(14, 20, 4, 11, (100, 66, 36))
+            cv.rect(14, 20, 1, 11, (130, 90, 50))
+            leaf = [(50, 120, 50), (70, 140, 50), (40, 100, 60), (90, 130, 40)][k]
+            cv.disc(16, 13, 11 - k % 2, mix(leaf, (0, 0, 0), 0.35), a=255)
+            cv.disc(15, 12, 9 - k % 2, leaf, a=255)
+            cv.disc(12, 9, 4, mix(leaf, (255, 255, 200), 0.3), a=255)
         cv.outline((20, 40, 20))
+        frames.append(cv)
+    return stack(frames)
+
+
+def wall16_frames(high):
+    """One composite wall set: 15 opaque 16 x 16 quarter pieces, low pieces (1-15, the
+    wall's foot) or high pieces (16-30, its top, drawn over the characters)."""
+    frames = []
+    for k in range(15):
+        stone = mix((150, 140, 125), (110, 100, 90), (k % 5) / 5.0)
+        mortar = (80, 72, 64)
+        cv = Canvas(16, 16, fill=mortar)
+        if high:                                          # coping stones with a light edge
+            cv.rect(0, 4, 16, 12, stone)
+            cv.rect(0, 4, 16, 2, mix(stone, (255, 255, 255), 0.35))
+            cv.rect(0, 0, 16, 4, mix(stone, (0, 0, 0), 0.25))
+        else:                                             # coursed stones
+            for row in range(2):
+                off = 4 * ((row + k) % 2)
+                for bx in range(-8 + off, 16, 8):
+                    cv.rect(bx + 1, row * 8 + 1, 6, 6, stone)
         frames.append(cv)
     return stack(frames)
 
@@ -375,7 +421,10 @@ def write_world_art(put):
     put("tiles/tiles_0.bmp", bmp24(tile_frames()))
     put("tiles/tiledecors_0.bmp", bmp24(decor_frames()))
     put("tiles/shade_0.bmp", bmp24(shade_picture()))
-    put("tiles/trees_0.bmp", bmp24(tree_frames()))
+    for kind in range(4):
+        put("tiles/trees_%d.bmp" % kind, bmp24(tree_frames(kind)))
+    put("tiles/walls16_0.bmp", bmp24(wall16_frames(False)))
+    put("tiles/walls16_1.bmp", bmp24(wall16_frames(True)))
     put("tiles/walls_0.bmp", bmp24(wall_frames()))
     for i, pic in enumerate(object_pictures()):
         put("tiles/objects_%d.bmp" % i, bmp24(pic))

@@ -851,7 +851,8 @@ def check_actions(actions, uids, what):
                 fail("%s: places outside level %s" % (what, lv["name"]))
 
 
-FRAMES = {"background": 3, "tile": 4, "decor": 2, "trees": 4, "wall": 4, "anim": 8}
+# Pictures per bitmap; a tree kind has a bitmap of its own (its four pictures are random).
+FRAMES = {"background": 3, "tile": 4, "decor": 2, "wall": 4, "anim": 8}
 BITMAPS = {"background": "background", "tile": "tiles", "decor": "tiledecors", "shade": "shade",
            "trees": "trees", "wall": "walls", "object": "objects", "anim": "animobjects"}
 
@@ -891,6 +892,12 @@ def check_region(fs, name, maps):
                             v &= 31
                         if field == "shade":
                             v &= 63
+                        if field == "wall" and v >> 30 == 2:
+                            piece_set = (v >> 24) & 63
+                            if piece_set:
+                                used.add("tiles/walls16_%d.bmp" % (2 * piece_set - 2))
+                                used.add("tiles/walls16_%d.bmp" % (2 * piece_set - 1))
+                            continue
                         if field == "wall" and v >> 30 != 0:
                             continue
                         if v:
