@@ -2,6 +2,8 @@
 // object layers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tiles_fixture.h"
 #include "world/block_grid.h"
 
@@ -21,7 +23,7 @@ TEST(BlockGridEntries, PositionsOutsideTheGridReadEmpty) {
                {0, 50, false}, {-1, 0, false},  {0, -1, false},      {1000000, 3, false},
                {-2147483647 - 1, 0, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.col * 100 + c.row);
+    SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
     EXPECT_EQ(BlockGrid::Contains(c.col, c.row), c.inside);
     EXPECT_EQ(grid.Set(c.col, c.row, e), c.inside);
     EXPECT_EQ(grid.Ground(c.col, c.row), c.inside ? &ground : nullptr);
