@@ -157,8 +157,11 @@ int Sprite_LoadBitmapAt(Sprite* sprite, const char16_t* imageName, int32_t x, in
 
 void Sprite_SetImage(Sprite* sprite, Image* image) {
   // The new reference is taken before the old definition goes: the image may be the
-  // one that definition holds, perhaps its only reference.
-  ImageCache_AddRef(g_imageCache, image);
+  // one that definition holds, perhaps its only reference. A picture the cache does not
+  // hold yet is adopted with this definition's reference, so copies and clones of the
+  // definition count their holders of it.
+  if (image && g_imageCache && !ImageCache_EntryOf(g_imageCache, image)) ImageCache_Adopt(g_imageCache, image);
+  else ImageCache_AddRef(g_imageCache, image);
   SpriteDef* def = new SpriteDef();  // the definition defaults: alpha 32, zoom 1024, no flags
   def->image = image;
   def->stripes = image ? image->height : 0;

@@ -48,6 +48,8 @@ int Sprite_LoadA(Sprite* sprite, const char* sprName, bool required);
 int Sprite_LoadBitmap(Sprite* sprite, const char16_t* imageName, bool required);
 int Sprite_LoadBitmapAt(Sprite* sprite, const char16_t* imageName, int32_t x, int32_t y, int32_t z,
                         uint32_t flags, bool required);
+// A single-frame definition around `image`, holding one reference to it (an image the
+// cache does not hold yet is adopted; the definition then owns it).
 void Sprite_SetImage(Sprite* sprite, Image* image);
 // A canvas of w x h pixels (cleared to black, no alpha map) held only by this sprite.
 void Sprite_CreateBlank(Sprite* sprite, int32_t w, int32_t h);

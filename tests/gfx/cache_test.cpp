@@ -288,6 +288,30 @@ TEST_F(CacheFixture, MakeDefinitionUniqueGivesPrivatePixels) {
   EXPECT_EQ(Refs(b.def->image), 1);
 }
 
+TEST_F(CacheFixture, APictureMadeInMemoryIsCountedOnceASpriteShowsIt) {
+  // A picture the caches have never seen, handed to a sprite, which now owns it.
+  Image* image = Image_CreatePlain(3, 2);
+  image->pixels[4] = 0x4321;
+  Sprite* a = new Sprite();
+  Sprite_SetImage(a, image);
+  EXPECT_EQ(Refs(image), 1);
+  // A copy made unique gets its own pixels; both let go without touching the other's.
+  Sprite* b = new Sprite();
+  Sprite_CopyFrom(b, a);
+  Sprite_MakeDefinitionUnique(b);
+  ASSERT_NE(b->def, a->def);
+  ASSERT_NE(Sprite_Image(b), image);
+  EXPECT_EQ(Sprite_Image(b)->pixels[4], 0x4321);
+  EXPECT_EQ(Refs(image), 1);
+  EXPECT_EQ(Refs(Sprite_Image(b)), 1);
+  delete a;
+  EXPECT_EQ(ImageCache_EntryOf(g_imageCache, image), nullptr);
+  EXPECT_EQ(Sprite_Image(b)->pixels[4], 0x4321);
+  delete b;
+  EXPECT_EQ(g_imageCache->objects.count, 0);
+  EXPECT_EQ(g_spriteDefCache->objects.count, 0);
+}
+
 // Two sprites of one ".spr"; the first is made unique. Its private definition and image
 // are counted like any other cached object, only never found by name.
 struct UniqueFixture : CacheFixture {
