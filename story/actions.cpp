@@ -69,6 +69,18 @@ int32_t TruncToI32(float f) {
   return static_cast<int32_t>(f);
 }
 
+// The action's fields, copied at the start: a state switch made by the action may clear
+// the queue that holds it.
+struct ActionFields {
+  explicit ActionFields(const M_ACTION& a)
+      : sActionType(a.sActionType), nParam1(a.nParam1), nParam2(a.nParam2),
+        nParam3(a.nParam3), pStr(a.pStr), pExpr(a.pExpr.get()) {}
+  uint16_t sActionType;
+  uint32_t nParam1, nParam2, nParam3;
+  const char* pStr;           // arena text: lives until shutdown
+  const M_EXPRESSION* pExpr;  // read before any state switch
+};
+
 class Interpreter {
  public:
   Interpreter(GameHost* game, StoryWorld* world, const M_ACTION& a)
@@ -182,7 +194,7 @@ class Interpreter {
   GameHost* game_;
   StoryWorld* w_;
   WorldModel* m_;
-  const M_ACTION& a_;
+  const ActionFields a_;
 };
 
 void Interpreter::GiveItem(uint32_t uid) {
@@ -384,7 +396,7 @@ void Interpreter::SetSwitch() {
   if (!Model()) return;
   uint32_t column = a_.nParam2 & 0x7FFF, row = a_.nParam2 >> 16;
   int wall = (a_.nParam2 & 0x8000) ? 0 : 1;
-  int state = M_EXPRESSION_Holds(a_.pExpr.get(), w_);
+  int state = M_EXPRESSION_Holds(a_.pExpr, w_);
   if (!CellOnLevel(level, column, row)) return;
   if (m_->SetSwitch(*w_, level, column, row, wall, state) && Screen("the level refresh"))
     game_->RefreshLevelIfCurrent(level, column, row);
@@ -590,7 +602,7 @@ int Interpreter::Run() {
         Log("unknown flag " + std::to_string(p1));
         break;
       }
-      flag->nValue = static_cast<uint32_t>(M_EXPRESSION_Holds(a_.pExpr.get(), w_));
+      flag->nValue = static_cast<uint32_t>(M_EXPRESSION_Holds(a_.pExpr, w_));
       flag->nHiValue = 0;
       break;
     }

@@ -533,6 +533,28 @@ TEST(Actions, PlacingUnknownCharactersAndMonsters) {
   StoryWorld_Unregister(&w.world, &wolf);
 }
 
+// A state switch can empty the queue the running action sits in (a new conversation or a
+// teleport drops what is queued); the action still completes with its own values.
+struct ClearingHost : RecordingHost {
+  std::unique_ptr<M_ACTION> queued;
+  void SwitchState(const char* name, intptr_t a) override {
+    RecordingHost::SwitchState(name, a);
+    queued.reset();
+  }
+};
+
+TEST(Actions, ActionCompletesWhenItsQueueIsClearedByTheSwitch) {
+  ActionWorld w;
+  FakeInstance* mara = w.model.AddInstance(w.npc, w.Level(0), 64, 64);
+  ClearingHost host;
+  host.queued = std::make_unique<M_ACTION>(w.ReadAction(Nums(1028, {30, Cell(6, 2)})));
+  ExecuteAction(&host, &w.world, host.queued.get());
+  EXPECT_EQ(mara->path, std::vector<uint32_t>{Cell(6, 2)});
+  host.queued = std::make_unique<M_ACTION>(w.ReadAction(Nums(517, {0, Cell(4, 6), 0})));
+  ExecuteAction(&host, &w.world, host.queued.get());
+  EXPECT_EQ(host.calls, (Calls{"switch Walking 1", "walker", "switch Walking 1", "walktarget 128 192"}));
+}
+
 // Every code the story format knows returns 0, except the character selection.
 TEST(Actions, OnlyTheCharacterSelectionReturnsOne) {
   MemoryFileSystem mfs;
