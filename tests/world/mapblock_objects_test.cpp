@@ -131,7 +131,8 @@ TEST_F(BlockObjects, RebuildingGivesTheSameTrees) {
   MakeLevel(5, 5, 1);
   At(1, 1).trees = 3 << 6 | 1;
   At(3, 4).trees = 1 << 6 | 5;
-  At(4, 0).trees = 5;  // no count: no tree
+  At(4, 0).trees = 5;     // no count: no tree
+  At(0, 4).trees = 2 << 6;  // no kind: no picture to show
   auto positions = [&] {
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> out;
     for (Sprite* s : Members(Objects(0, 0))) out.emplace_back(s->x, s->y, s->z, s->frame);

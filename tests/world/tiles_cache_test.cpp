@@ -98,6 +98,23 @@ TEST_F(TileSprites, CopiesOutliveTheCache) {
   EXPECT_NE(TileCache_Find(&world, TILE_OBJECTS, 0), nullptr);
 }
 
+TEST_F(TileSprites, UndersizedBitmapIsReadOnlyWithinItsPixels) {
+  // An 8 x 8 object picture where 32 x 32 is expected: drawing and hit tests stay inside it.
+  mfs.Add(u"tiles/objects_0.bmp", BmpFile(8, 8, 24, [](int32_t, int32_t) { return 0x00FF00u; }));
+  SpriteLayer layer;
+  layer.SetSize(64, 64);
+  Sprite* s = CreateTileSprite(&world, TILE_OBJECTS, &layer, 0, 0, 0, 0);
+  ASSERT_NE(s, nullptr);
+  Sprite_AddFlags(s, SPRITE_OBSTACLE | SPRITE_HITPIXEL);
+  std::vector<uint16_t> buf(64 * 64, 0x1111);
+  BlitTarget t = TargetOver(buf, 64, 64);
+  layer.Draw(&t);
+  EXPECT_EQ(buf[20 * 64 + 20], 0x1111);
+  SpriteGroup group;
+  SpriteGroup_Add(&group, s, 0, 0, 0, 1024);
+  EXPECT_EQ(SpriteGroup_HitTest(&group, 20, 20, nullptr), nullptr);
+}
+
 TEST_F(TileSprites, UnknownKindOrPictureMakesNoSprite) {
   SpriteLayer layer;
   for (auto [kind, index] : {std::pair{0, 0}, {11, 0}, {-1, 3}, {TILE_TREES, -1}})
