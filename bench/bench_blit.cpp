@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -193,6 +194,91 @@ void BM_Rotozoom_SDL2gfx(benchmark::State& state) {
 BENCHMARK(BM_Rotozoom_SDL2gfx);
 #endif
 BENCHMARK(BM_Rotozoom_Ours);
+
+// --- run-length: a full-screen palette picture drawn from its codes ------------------
+// Rows of colour runs (2 to 24 pixels), single pixels and transparent gaps, as the
+// converter writes them.
+std::string RunLengthFile(int w, int h, bool alpha, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto p16 = [](std::string& b, uint32_t v) {
+    b.push_back(static_cast<char>(v & 255));
+    b.push_back(static_cast<char>((v >> 8) & 255));
+  };
+  const int colours = 200;
+  std::string b = "RL";
+  p16(b, alpha ? 1 : 0), p16(b, static_cast<uint32_t>(w)), p16(b, static_cast<uint32_t>(h));
+  p16(b, colours), p16(b, 0);
+  for (int i = 0; i < colours; ++i) p16(b, i == 0 ? 0 : (rng() | 0x0821) & 0xFFFF);
+  if (alpha)
+    for (int i = 0; i < colours; ++i) b.push_back(static_cast<char>(i % 5 == 0 ? 32 : rng() % 33));
+  std::vector<std::string> rows;
+  for (int y = 0; y < h; ++y) {
+    std::string codes;
+    int x = 0;
+    while (x < w) {
+      const int kind = static_cast<int>(rng() % 8), n = std::min(w - x, 2 + static_cast<int>(rng() % 23));
+      if (kind == 0) {
+        codes += '\xff', codes += static_cast<char>(n);
+        x += n;
+      } else if (kind < 3) {
+        codes += static_cast<char>(1 + rng() % (colours - 1));
+        x += 1;
+      } else {
+        codes += '\xfe', codes += static_cast<char>(1 + rng() % (colours - 1)), codes += static_cast<char>(n);
+        x += n;
+      }
+    }
+    rows.push_back(codes);
+  }
+  for (const auto& r : rows) {
+    if (r.size() < 255) {
+      b.push_back(static_cast<char>(r.size()));
+    } else {
+      b.push_back(static_cast<char>(255));
+      b.push_back(static_cast<char>(r.size() >> 8));
+      b.push_back(static_cast<char>(r.size() & 255));
+    }
+  }
+  for (const auto& r : rows) b += r;
+  return b;
+}
+
+Sprite* RunLengthSprite(bool alpha) {
+  TheWorld();
+  const std::string file = RunLengthFile(kW, kH, alpha, 11);
+  Image* img = LoadImageFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), 0);
+  if (!img) return nullptr;
+  ImageCache_Adopt(g_imageCache, img);
+  Sprite* s = new Sprite();
+  Sprite_SetImage(s, img);
+  ImageCache_Release(g_imageCache, img);
+  return s;
+}
+
+void RunLengthBench(benchmark::State& state, bool alphaTable, uint32_t flags, uint8_t alpha) {
+  Pair p;
+  Sprite* s = RunLengthSprite(alphaTable);
+  if (!s) {
+    state.SkipWithError("run-length picture did not load");
+    return;
+  }
+  s->flags = flags;
+  s->alpha = alpha;
+  for (auto _ : state) {
+    BlitPlain(nullptr, &p.target, s, &p.clip);
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, kW * kH);
+  delete s;
+}
+void BM_RunLength_Ours(benchmark::State& state) { RunLengthBench(state, false, 0, 32); }
+void BM_RunLengthAlpha_Ours(benchmark::State& state) { RunLengthBench(state, false, ALPHA_LAYER, 16); }
+void BM_RunLengthPaletteAlpha_Ours(benchmark::State& state) { RunLengthBench(state, true, 0, 32); }
+void BM_RunLengthLighten_Ours(benchmark::State& state) { RunLengthBench(state, false, BLT_LIGHTEN, 32); }
+BENCHMARK(BM_RunLength_Ours);
+BENCHMARK(BM_RunLengthAlpha_Ours);
+BENCHMARK(BM_RunLengthPaletteAlpha_Ours);
+BENCHMARK(BM_RunLengthLighten_Ours);
 
 // --- a busy frame ------------------------------------------------------------------
 std::string Bmp24(int w, int h, const std::string& cols) {

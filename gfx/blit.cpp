@@ -4,19 +4,17 @@
 
 #include <cstring>
 #include <iterator>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/blit_internal.h"
+#include "gfx/blit_rows.h"
 
 using namespace blit;
 
 namespace blit {
 
-uint32_t ResolveDynamic(const BlitTarget* t, const Visible& v, uint32_t flags) {
+uint32_t ResolveDynamic(const BlitTarget* t, Visible v, uint32_t flags) {
   uint64_t sum = 0;
   for (int32_t y = v.top; y < v.bottom; ++y) {
     const uint16_t* row = Row(t, y);
@@ -102,117 +100,6 @@ bool blit::ZoomSource(Sprite* sprite, const uint32_t* cases, int ncases, Frame* 
 // ---------------------------------------------------------------------------------
 // BlitPlain.
 
-namespace {
-
-struct PlainArgs {
-  const BlitTarget* t;
-  Visible v;
-  const uint16_t* src;  // source pixel of (left, top)
-  const uint8_t* am;    // its alpha level, or null
-  int32_t pitch;
-  uint32_t a;
-};
-
-template <uint32_t C>
-void PlainLoop(const PlainArgs& p) {
-  const int32_t w = p.v.right - p.v.left;
-  const uint16_t* src = p.src;
-  const uint8_t* am = p.am;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) {
-    uint16_t* d = Row(p.t, y) + p.v.left;
-    const uint8_t* m = (C & 2u) ? am : nullptr;
-    for (int32_t x = 0; x < w; ++x) Op<C>(d + x, src[x], (C & 2u) ? m[x] : 0u, p.a);
-    if (C & 2u) am += p.pitch;
-  }
-}
-
-template <>
-void PlainLoop<0>(const PlainArgs& p) {
-  const size_t bytes = static_cast<size_t>(p.v.right - p.v.left) * 2;
-  const uint16_t* src = p.src;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch)
-    std::memcpy(Row(p.t, y) + p.v.left, src, bytes);
-}
-
-// Key runs without a branch per pixel: a lane mask chooses source or target.
-inline void KeyCopyRow(uint16_t* d, const uint16_t* s, int32_t w) {
-  int32_t x = 0;
-#if defined(__SSE2__)
-  const __m128i key = _mm_set1_epi16(static_cast<short>(K));
-  for (; x + 8 <= w; x += 8) {
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-    __m128i isKey = _mm_cmpeq_epi16(sv, key);
-    dv = _mm_or_si128(_mm_and_si128(isKey, dv), _mm_andnot_si128(isKey, sv));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
-  }
-#endif
-  for (; x < w; ++x) {
-    uint16_t sv = s[x];
-    uint16_t mask = static_cast<uint16_t>(-static_cast<int32_t>(sv == K));
-    d[x] = static_cast<uint16_t>((d[x] & mask) | (sv & ~mask));
-  }
-}
-
-// Blend of a row at one weight, optionally keyed; each channel exact:
-// (s * w + d * (32 - w)) >> 5.
-template <bool Keyed>
-inline void BlendRow(uint16_t* d, const uint16_t* s, int32_t w, uint32_t a) {
-  int32_t x = 0;
-#if defined(__SSE2__)
-  const __m128i wa = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i wb = _mm_set1_epi16(static_cast<short>(32 - a));
-  const __m128i m5 = _mm_set1_epi16(0x1F), m6 = _mm_set1_epi16(0x3F);
-  const __m128i key = _mm_set1_epi16(static_cast<short>(K));
-  for (; x + 8 <= w; x += 8) {
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-    __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(sv, 11), wa),
-                                             _mm_mullo_epi16(_mm_srli_epi16(dv, 11), wb)), 5);
-    __m128i g = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(sv, 5), m6), wa),
-                      _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(dv, 5), m6), wb)), 5);
-    __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(sv, m5), wa),
-                                             _mm_mullo_epi16(_mm_and_si128(dv, m5), wb)), 5);
-    __m128i out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
-    if (Keyed) {
-      __m128i isKey = _mm_cmpeq_epi16(sv, key);
-      out = _mm_or_si128(_mm_and_si128(isKey, dv), _mm_andnot_si128(isKey, out));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
-  }
-#endif
-  for (; x < w; ++x) Op<Keyed ? 17u : 1u>(d + x, s[x], 0, a);
-}
-
-template <>
-void PlainLoop<16>(const PlainArgs& p) {
-  const int32_t w = p.v.right - p.v.left;
-  const uint16_t* src = p.src;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) KeyCopyRow(Row(p.t, y) + p.v.left, src, w);
-}
-template <>
-void PlainLoop<0x10010>(const PlainArgs& p) { PlainLoop<16>(p); }
-template <>
-void PlainLoop<0x20010>(const PlainArgs& p) { PlainLoop<16>(p); }
-template <>
-void PlainLoop<0x30010>(const PlainArgs& p) { PlainLoop<16>(p); }
-
-template <>
-void PlainLoop<1>(const PlainArgs& p) {
-  const int32_t w = p.v.right - p.v.left;
-  const uint16_t* src = p.src;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) BlendRow<false>(Row(p.t, y) + p.v.left, src, w, p.a);
-}
-template <>
-void PlainLoop<17>(const PlainArgs& p) {
-  const int32_t w = p.v.right - p.v.left;
-  const uint16_t* src = p.src;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, src += p.pitch) BlendRow<true>(Row(p.t, y) + p.v.left, src, w, p.a);
-}
-
-}  // namespace
-
 void BlitPlain(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
   Image* image = Sprite_Image(sprite);
   if (!image) return;
@@ -223,31 +110,29 @@ void BlitPlain(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const Bli
   if (!image->alphaMap) sprite->flags &= ~ALPHA_PIXEL;
   Frame f;
   if (!FrameOf(sprite, image->pixels, image->alphaMap, image->width, image->height, &f)) return;
-  PlainArgs p;
-  if (!VisibleRect(sprite, clip, f.w, f.h, &p.v)) return;
+  Visible v;
+  if (!VisibleRect(sprite, clip, f.w, f.h, &v)) return;
   uint32_t flags = sprite->flags;
-  p.a = SpriteWeight(sprite);
+  const uint32_t a = SpriteWeight(sprite);
   if (flags & ALPHA_LAYER) {
-    if (p.a == 0) return;
-    if (p.a == 32) flags &= ~ALPHA_LAYER;
+    if (a == 0) return;
+    if (a == 32) flags &= ~ALPHA_LAYER;
   }
-  if (flags & BLT_DYNAMIC) flags = ResolveDynamic(target, p.v, flags);
-  const size_t off = static_cast<size_t>(p.v.top - p.v.y0) * f.pitch + static_cast<size_t>(p.v.left - p.v.x0);
-  p.t = target;
-  p.src = f.px + off;
-  p.am = f.am ? f.am + off : nullptr;
-  p.pitch = f.pitch;
+  if (flags & BLT_DYNAMIC) flags = ResolveDynamic(target, v, flags);
   // The flag changes above live in the local word only: the sprite keeps its own.
-  switch (flags & kBlitCaseMask) {
-#define PLAIN_CASE(c) \
-  case c: PlainLoop<c>(p); break;
-    PLAIN_CASE(0) PLAIN_CASE(1) PLAIN_CASE(2) PLAIN_CASE(3) PLAIN_CASE(16) PLAIN_CASE(17) PLAIN_CASE(18)
-    PLAIN_CASE(19) PLAIN_CASE(20) PLAIN_CASE(4096) PLAIN_CASE(4097) PLAIN_CASE(4098) PLAIN_CASE(4099)
-    PLAIN_CASE(4112) PLAIN_CASE(4113) PLAIN_CASE(8192) PLAIN_CASE(8193) PLAIN_CASE(8194) PLAIN_CASE(8195)
-    PLAIN_CASE(8208) PLAIN_CASE(8209) PLAIN_CASE(0x10010) PLAIN_CASE(0x20010) PLAIN_CASE(0x30010)
-#undef PLAIN_CASE
-    default: break;
-  }
+  const RowsFn rows = Rows_For(flags & kBlitCaseMask);
+  if (!rows) return;
+  const size_t off = static_cast<size_t>(v.top - v.y0) * f.pitch + static_cast<size_t>(v.left - v.x0);
+  RowJob j;
+  j.d = reinterpret_cast<uint8_t*>(Row(target, v.top) + v.left);
+  j.dStride = target->stride;
+  j.s = f.px + off;
+  j.sPitch = f.pitch;
+  j.m = f.am ? f.am + off : nullptr;
+  j.w = v.right - v.left;
+  j.h = v.bottom - v.top;
+  j.a = a;
+  rows(j);
 }
 
 // ---------------------------------------------------------------------------------
@@ -264,39 +149,49 @@ struct ZoomArgs {
 };
 
 // Source columns follow the sprite's own left edge (x - x0), so a sprite redrawn in
-// pieces shows no seam where the pieces meet.
-template <uint32_t C>
-void ZoomLoop(const ZoomArgs& p) {
+// pieces shows no seam where the pieces meet. Each source row is gathered once into a
+// zoomed row (with its alpha levels), which the case's row loop then draws into every
+// target row that shows it.
+void ZoomDraw(const ZoomArgs& p, RowsFn rows, bool alpha) {
+  thread_local std::vector<int32_t> cols;
+  thread_local std::vector<uint16_t> line;
+  thread_local std::vector<uint8_t> lineAlpha;
   const int32_t w = p.v.right - p.v.left;
-  const int64_t colStart = (p.v.left - p.v.x0) * p.step;
+  const size_t n = static_cast<size_t>(w);
+  if (cols.size() < n) cols.resize(n);
+  if (line.size() < n) line.resize(n);
+  if (alpha && lineAlpha.size() < n) lineAlpha.resize(n);
+  int64_t acc = (p.v.left - p.v.x0) * p.step;
+  for (size_t x = 0; x < n; ++x, acc += p.step) cols[x] = static_cast<int32_t>(acc >> 10);
+  RowJob j;
+  j.dStride = p.t->stride;
+  j.s = line.data();
+  j.sPitch = 0;
+  j.m = alpha ? lineAlpha.data() : nullptr;
+  j.w = w;
+  j.a = p.a;
   int64_t rowAcc = (p.v.top - p.v.y0) * p.step;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, rowAcc += p.step) {
-    const size_t rowOff = static_cast<size_t>(rowAcc >> 10) * p.f.pitch;
-    const uint16_t* src = p.f.px + rowOff;
-    const uint8_t* am = (C & 2u) ? p.f.am + rowOff : nullptr;
-    uint16_t* d = Row(p.t, y) + p.v.left;
-    int64_t acc = colStart;
-    for (int32_t x = 0; x < w; ++x, acc += p.step) {
-      const size_t c = static_cast<size_t>(acc >> 10);
-      Op<C>(d + x, src[c], (C & 2u) ? am[c] : 0u, p.a);
+  for (int32_t y = p.v.top; y < p.v.bottom;) {
+    const int64_t r = rowAcc >> 10;
+    int32_t y2 = y + 1;
+    rowAcc += p.step;
+    while (y2 < p.v.bottom && (rowAcc >> 10) == r) {
+      ++y2;
+      rowAcc += p.step;
     }
-  }
-}
-
-template <>
-void ZoomLoop<16>(const ZoomArgs& p) {
-  const int32_t w = p.v.right - p.v.left;
-  const int64_t colStart = (p.v.left - p.v.x0) * p.step;
-  int64_t rowAcc = (p.v.top - p.v.y0) * p.step;
-  for (int32_t y = p.v.top; y < p.v.bottom; ++y, rowAcc += p.step) {
-    const uint16_t* src = p.f.px + static_cast<size_t>(rowAcc >> 10) * p.f.pitch;
-    uint16_t* d = Row(p.t, y) + p.v.left;
-    int64_t acc = colStart;
-    for (int32_t x = 0; x < w; ++x, acc += p.step) {
-      uint16_t s = src[acc >> 10];
-      uint16_t mask = static_cast<uint16_t>(-static_cast<int32_t>(s == K));
-      d[x] = static_cast<uint16_t>((d[x] & mask) | (s & ~mask));
+    const uint16_t* src = p.f.px + static_cast<size_t>(r) * p.f.pitch;
+    const int32_t* c = cols.data();
+    uint16_t* out = line.data();
+    for (size_t x = 0; x < n; ++x) out[x] = src[c[x]];
+    if (alpha) {
+      const uint8_t* am = p.f.am + static_cast<size_t>(r) * p.f.pitch;
+      uint8_t* aout = lineAlpha.data();
+      for (size_t x = 0; x < n; ++x) aout[x] = am[c[x]];
     }
+    j.d = reinterpret_cast<uint8_t*>(Row(p.t, y) + p.v.left);
+    j.h = y2 - y;
+    rows(j);
+    y = y2;
   }
 }
 
@@ -366,14 +261,11 @@ void BlitZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip
   uint32_t key = 0;
   if (!ZoomSetup(sprite, clip, kZoomedCases, static_cast<int>(std::size(kZoomedCases)), &p, &key)) return;
   p.t = target;
-  switch (key) {
-#define ZOOM_CASE(c) \
-  case c: ZoomLoop<c>(p); break;
-    ZOOM_CASE(0) ZOOM_CASE(1) ZOOM_CASE(2) ZOOM_CASE(3) ZOOM_CASE(16) ZOOM_CASE(17) ZOOM_CASE(4096)
-    ZOOM_CASE(4097) ZOOM_CASE(4112) ZOOM_CASE(4113) ZOOM_CASE(8195)
-#undef ZOOM_CASE
-    default: break;
-  }
+  bool listed = false;
+  for (uint32_t c : kZoomedCases) listed |= c == key;
+  if (!listed) return;
+  const RowsFn rows = Rows_For(key);
+  if (rows) ZoomDraw(p, rows, (key & ALPHA_PIXEL) != 0);
 }
 
 void BlitZoomedHQ(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {

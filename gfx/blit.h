@@ -18,6 +18,18 @@ struct BlitClip {
 // The flag bits that choose a blitter's drawing case.
 constexpr uint32_t kBlitCaseMask = 0xFFF0F7;
 
+// Which row loops draw: the portable scalar loops, or vector loops (SSE2, always there
+// on x86-64; AVX2, and AVX2 with the AVX-512 lane masks, where the processor reports
+// them). Every path draws the same pixels. The first choice is the widest the processor
+// runs, or what the environment variable GRANARY_BLIT_PATH names ("scalar", "sse2",
+// "avx2" or "avx512").
+enum class BlitPath : int { Scalar = 0, SSE2 = 1, AVX2 = 2, AVX512 = 3 };
+BlitPath Blit_BestPath();
+BlitPath Blit_ActivePath();
+// Chooses the path, clamped to the best this processor runs; returns the path chosen.
+BlitPath Blit_SetPath(BlitPath path);
+const char* Blit_PathName(BlitPath path);
+
 void BlitPlain(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
 void BlitZoomed(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
 void BlitZoomedHQ(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);

@@ -77,10 +77,10 @@ inline uint32_t SpriteWeight(const Sprite* s) { return std::min<uint32_t>(s->alp
 
 // BLT_DYNAMIC becomes BLT_LIGHTEN over a dark area (mean channel below 128), else
 // BLT_DARKEN; the result is the flag word to draw with.
-uint32_t ResolveDynamic(const BlitTarget* t, const Visible& v, uint32_t flags);
+uint32_t ResolveDynamic(const BlitTarget* t, Visible v, uint32_t flags);
 
-// The pixel rule of one case: s the source pixel, m its alpha level, a the sprite's
-// alpha (both 0..32).
+// The pixel rule of one case: s the source pixel, m its alpha level (0..32; more
+// weighs as 32), a the sprite's alpha (0..32).
 template <uint32_t C>
 inline void Op(uint16_t* d, uint16_t s, uint32_t m, uint32_t a) {
   constexpr bool key = (C & 0x10u) != 0;
@@ -101,6 +101,7 @@ inline void Op(uint16_t* d, uint16_t s, uint32_t m, uint32_t a) {
     *d = Px_Semi(*d, s);
     return;
   } else {
+    if constexpr (ap) m = std::min(m, 32u);  // levels above 32 weigh as 32
     uint32_t w = 32;
     if constexpr (al && ap) w = (m * a) >> 5;
     else if constexpr (al) w = a;

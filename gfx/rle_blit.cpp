@@ -4,6 +4,7 @@
 
 #include "gfx/blit.h"
 #include "gfx/blit_internal.h"
+#include "gfx/blit_rows.h"
 
 using namespace blit;
 
@@ -32,8 +33,14 @@ inline void RlePixel(uint16_t* d, uint16_t s, uint32_t pa, uint32_t a) {
   }
 }
 
+// Runs at least this long go to the span loops; shorter ones are drawn here.
+constexpr int64_t kSpanRun = 8;
+
 template <uint32_t C>
 void RleLoop(const RleArgs& p) {
+  constexpr bool blend = C == 1 || C == 2 || C == 3;
+  const SpanFn fill = Spans_For(kSpanFill);
+  const SpanFn span = Spans_For(C == 0 ? kSpanFill : blend ? kSpanBlend : C == 4096 ? kSpanAdd : kSpanSub);
   const uint16_t* palette = RunLengthImage_Palette(p.image);
   const uint8_t* alphaTable = RunLengthImage_AlphaTable(p.image);
   const int64_t left = p.v.left, right = p.v.right;
@@ -52,7 +59,16 @@ void RleLoop(const RleArgs& p) {
           const uint16_t s = palette[run.index];
           const uint32_t pa = alphaTable ? alphaTable[run.index] : 32u;
           uint16_t* d = row + from;
-          for (int64_t k = from; k < to; ++k, ++d) RlePixel<C>(d, s, pa, p.a);
+          const int64_t n = to - from;
+          if (n < kSpanRun) {
+            for (int64_t k = 0; k < n; ++k) RlePixel<C>(d + k, s, pa, p.a);
+          } else if constexpr (blend) {
+            const uint32_t t = C == 1 ? p.a : C == 2 ? pa : (pa * p.a) >> 5;
+            if (t == 32) fill(d, s, static_cast<int32_t>(n), 32);
+            else span(d, s, static_cast<int32_t>(n), t);
+          } else if (C == 0 || s != 0) {
+            span(d, s, static_cast<int32_t>(n), 32);
+          }
         }
       }
       col += run.count;

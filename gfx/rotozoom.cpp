@@ -5,14 +5,13 @@
 #include <cmath>
 #include <iterator>
 #include <utility>
+#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/fixed.h"
 #include "gfx/blit.h"
 #include "gfx/blit_internal.h"
+#include "gfx/blit_rows.h"
 
 using namespace blit;
 
@@ -44,13 +43,24 @@ struct RotoArgs {
   uint32_t a;
 };
 
-template <uint32_t C>
-void RotoLoop(const RotoArgs& p) {
+// Each row's run of inside pixels is gathered into a line (with its alpha levels),
+// which the case's row loop then draws.
+void RotoDraw(const RotoArgs& p, RowsFn rows, bool alpha) {
+  thread_local std::vector<uint16_t> line;
+  thread_local std::vector<uint8_t> lineAlpha;
   const int64_t hw = p.f.w / 2, hh = p.f.h / 2;
   const int64_t limU = hw * 65536, limV = hh * 65536;
   const int64_t n = p.right - p.left;
+  if (line.size() < static_cast<size_t>(n)) line.resize(static_cast<size_t>(n));
+  if (alpha && lineAlpha.size() < static_cast<size_t>(n)) lineAlpha.resize(static_cast<size_t>(n));
+  RowJob j;
+  j.dStride = p.t->stride;
+  j.s = line.data();
+  j.m = alpha ? lineAlpha.data() : nullptr;
+  j.h = 1;
+  j.a = p.a;
   const uint16_t* centre = p.f.px + static_cast<size_t>(hh) * p.f.pitch + hw;
-  const uint8_t* centreA = (C & 2u) ? p.f.am + static_cast<size_t>(hh) * p.f.pitch + hw : nullptr;
+  const uint8_t* centreA = alpha ? p.f.am + static_cast<size_t>(hh) * p.f.pitch + hw : nullptr;
   const int64_t dx0 = p.left - p.x0;
   const double invAx = p.ax ? 1.0 / static_cast<double>(p.ax) : 0.0;
   const double invBx = p.bx ? 1.0 / static_cast<double>(p.bx) : 0.0;
@@ -76,7 +86,6 @@ void RotoLoop(const RotoArgs& p) {
     while (lo < hi && !inside(lo)) ++lo;
     while (hi > lo && !inside(hi - 1)) --hi;
     if (lo >= hi) continue;
-    uint16_t* d = Row(p.t, y) + p.left;
     // Inside the run |u| < hw * 65536 and |v| < hh * 65536: 32 bits suffice. The run is
     // cut where u or v changes sign, so truncation toward zero is one shift with a
     // constant bias in each piece.
@@ -102,43 +111,23 @@ void RotoLoop(const RotoArgs& p) {
       const int32_t bu = u < 0 ? 0xFFFF : 0, bv = v < 0 ? 0xFFFF : 0;
       u += bu;
       v += bv;
-      int64_t i = from;
-#if defined(__SSE2__)
-      if constexpr (C == 16) {
-        // Four pixels a step: the offsets row * pitch + column come from one multiply-add
-        // of 16-bit (column, row) pairs; the key test is a lane mask.
-        const __m128i mul = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
-        const __m128i low = _mm_set1_epi32(0xFFFF);
-        const __m128i key = _mm_set1_epi16(static_cast<short>(K));
-        __m128i uv = _mm_setr_epi32(u, u + ax, u + 2 * ax, u + 3 * ax);
-        __m128i vv = _mm_setr_epi32(v, v + bx, v + 2 * bx, v + 3 * bx);
-        const __m128i du = _mm_set1_epi32(4 * ax), dv = _mm_set1_epi32(4 * bx);
-        for (; i + 4 <= to; i += 4) {
-          const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(uv, 16), low),
-                                             _mm_slli_epi32(_mm_srai_epi32(vv, 16), 16));
-          const __m128i off = _mm_madd_epi16(pairs, mul);
-          const int32_t o0 = _mm_cvtsi128_si32(off);
-          const int32_t o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 0x55));
-          const int32_t o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 0xAA));
-          const int32_t o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 0xFF));
-          const __m128i sv = _mm_setr_epi16(static_cast<short>(centre[o0]), static_cast<short>(centre[o1]),
-                                            static_cast<short>(centre[o2]), static_cast<short>(centre[o3]), 0, 0, 0, 0);
-          const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i));
-          const __m128i isKey = _mm_cmpeq_epi16(sv, key);
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i),
-                           _mm_or_si128(_mm_and_si128(isKey, old), _mm_andnot_si128(isKey, sv)));
-          uv = _mm_add_epi32(uv, du);
-          vv = _mm_add_epi32(vv, dv);
+      uint16_t* out = line.data() + (from - lo);
+      const int64_t count = to - from;
+      if (alpha) {
+        uint8_t* aout = lineAlpha.data() + (from - lo);
+        for (int64_t i = 0; i < count; ++i, u += ax, v += bx) {
+          const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
+          out[i] = centre[off];
+          aout[i] = centreA[off];
         }
-        u = _mm_cvtsi128_si32(uv);
-        v = _mm_cvtsi128_si32(vv);
-      }
-#endif
-      for (; i < to; ++i, u += ax, v += bx) {
-        const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
-        Op<C>(d + i, centre[off], (C & 2u) ? centreA[off] : 0u, p.a);
+      } else {
+        for (int64_t i = 0; i < count; ++i, u += ax, v += bx)
+          out[i] = centre[static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16)];
       }
     }
+    j.d = reinterpret_cast<uint8_t*>(Row(p.t, y) + p.left + lo);
+    j.w = static_cast<int32_t>(hi - lo);
+    rows(j);
   }
 }
 
@@ -184,12 +173,9 @@ void BlitRotoZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const Blit
   p.left = static_cast<int32_t>(left);
   p.right = static_cast<int32_t>(right);
   p.a = SpriteWeight(sprite);
-  switch (key) {
-#define ROTO_CASE(c) \
-  case c: RotoLoop<c>(p); break;
-    ROTO_CASE(0) ROTO_CASE(1) ROTO_CASE(2) ROTO_CASE(3) ROTO_CASE(16) ROTO_CASE(17) ROTO_CASE(18)
-    ROTO_CASE(19) ROTO_CASE(4096) ROTO_CASE(4097) ROTO_CASE(4112) ROTO_CASE(8192) ROTO_CASE(8208)
-#undef ROTO_CASE
-    default: break;
-  }
+  bool listed = false;
+  for (uint32_t c : kRotoCases) listed |= c == key;
+  if (!listed) return;
+  const RowsFn rows = Rows_For(key);
+  if (rows) RotoDraw(p, rows, (key & ALPHA_PIXEL) != 0);
 }

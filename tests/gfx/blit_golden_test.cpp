@@ -42,9 +42,20 @@ void CheckGolden(const std::string& name, const uint16_t* px, int w, int h) {
   EXPECT_TRUE(was == now) << "frame differs from " << path;
 }
 
-class GoldenFrames : public CachesFixture {};
+class GoldenFrames : public CachesFixture {
+ protected:
+  void RotatedAndZoomed();
+};
 
 TEST_F(GoldenFrames, RotatedAndZoomedSprites) {
+  for (BlitPath path : AllBlitPaths()) {
+    BlitPathScope scope(path);
+    SCOPED_TRACE(Blit_PathName(path));
+    RotatedAndZoomed();
+  }
+}
+
+void GoldenFrames::RotatedAndZoomed() {
   const int W = 128, H = 96;
   std::vector<uint16_t> buf(W * H);
   for (int y = 0; y < H; ++y)

@@ -104,6 +104,7 @@ struct Kind {
 
 class BlitVsReference : public CachesFixture {
  protected:
+  void WideRows();
   void Run(const Kind& k, int iterations, uint32_t seed) {
     std::mt19937 rng(seed);
     const int zooms[] = {1024, 512, 2048, 1536, 700, 3000, 333, 1000, 1100, 4096};
@@ -160,13 +161,25 @@ class BlitVsReference : public CachesFixture {
   }
 };
 
-TEST_F(BlitVsReference, Plain) { Run({"plain", BlitPlain, &ref::kPlain, 0}, 3000, 1); }
-TEST_F(BlitVsReference, Zoomed) { Run({"zoomed", BlitZoomed, &ref::kZoomed, 1}, 3000, 2); }
-TEST_F(BlitVsReference, ZoomedHQ) { Run({"hq", BlitZoomedHQ, &ref::kHQ, 2}, 3000, 3); }
-TEST_F(BlitVsReference, RotoZoomed) { Run({"roto", BlitRotoZoomed, &ref::kRoto, 3}, 3000, 4); }
+// Each on every drawing path.
+#define ON_EVERY_PATH(body)                     \
+  for (BlitPath path : AllBlitPaths()) {       \
+    BlitPathScope scope(path);                 \
+    SCOPED_TRACE(Blit_PathName(path));         \
+    body;                                      \
+  }
+
+TEST_F(BlitVsReference, Plain) { ON_EVERY_PATH(Run({"plain", BlitPlain, &ref::kPlain, 0}, 3000, 1)) }
+TEST_F(BlitVsReference, Zoomed) { ON_EVERY_PATH(Run({"zoomed", BlitZoomed, &ref::kZoomed, 1}, 3000, 2)) }
+TEST_F(BlitVsReference, ZoomedHQ) { ON_EVERY_PATH(Run({"hq", BlitZoomedHQ, &ref::kHQ, 2}, 3000, 3)) }
+TEST_F(BlitVsReference, RotoZoomed) { ON_EVERY_PATH(Run({"roto", BlitRotoZoomed, &ref::kRoto, 3}, 3000, 4)) }
 
 // Long rows exercise the vector loops of the keyed copy and the one-weight blends.
 TEST_F(BlitVsReference, WideRowsEveryCase) {
+  ON_EVERY_PATH(WideRows())
+}
+
+void BlitVsReference::WideRows() {
   std::mt19937 rng(7);
   for (uint32_t key : ref::kPlain) {
     for (int alphaV : {0, 1, 16, 31, 32}) {

@@ -59,7 +59,10 @@ Image* Load(const Bytes& b) {
   return LoadImageFromMemory(reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0);
 }
 
-class RunLengthBlit : public CachesFixture {};
+class RunLengthBlit : public CachesFixture {
+ protected:
+  void RandomImages();
+};
 
 TEST_F(RunLengthBlit, FileFixtureDraws) {
   const uint8_t file[] = {0x52, 0x4c, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -161,6 +164,14 @@ RandomRle MakeRandomRle(std::mt19937& rng) {
 }
 
 TEST_F(RunLengthBlit, MatchesReferenceOnRandomImages) {
+  for (BlitPath path : AllBlitPaths()) {
+    BlitPathScope scope(path);
+    SCOPED_TRACE(Blit_PathName(path));
+    RandomImages();
+  }
+}
+
+void RunLengthBlit::RandomImages() {
   std::mt19937 rng(11);
   const std::vector<uint32_t> flagsList = {0, 16, 1, 17, 2, 18, 3, 19, 4096, 8192, 4112, 0x4000, 0x4002};
   int drawn = 0;
@@ -263,6 +274,76 @@ TEST_F(RunLengthBlit, ZoomAndRotationUseDecodedPixels) {
     }
     delete a;
     delete b;
+  }
+}
+
+// Colour runs of every length up to 70 (drawn by the span loops of each path), cut by
+// the clip, equal a keyed plain image of the decoded pixels under the matching case.
+TEST_F(RunLengthBlit, LongRunsOnEveryPathMatchKeyedPlainImage) {
+  std::mt19937 rng(17);
+  struct Pair {
+    uint32_t rle, plain;
+    bool alphaTable;
+  };
+  const Pair pairs[] = {{0, 16, false}, {1, 17, false}, {2, 18, true}, {3, 19, true}, {4096, 4112, false},
+                        {8192, 8208, false}};
+  for (int it = 0; it < 300; ++it) {
+    const Pair& pr = pairs[rng() % 6];
+    const int w = 20 + static_cast<int>(rng() % 120), h = 1 + static_cast<int>(rng() % 4);
+    std::vector<uint16_t> palette = {0};
+    std::vector<uint8_t> alpha = {0};
+    for (int i = 1; i < 12; ++i) {
+      uint16_t c = static_cast<uint16_t>(rng());
+      if (c == 0xF81F) c = 0xF81E;
+      palette.push_back(i == 5 ? 0 : c);  // colour 0: nothing to add or take away
+      alpha.push_back(static_cast<uint8_t>(rng() % 4 == 0 ? 32 : rng() % 33));
+    }
+    if (!pr.alphaTable) alpha.clear();
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < h; ++y) {
+      std::vector<uint8_t> codes;
+      for (int x = 0; x < w;) {
+        const int n = std::min(w - x, 1 + static_cast<int>(rng() % 70));
+        if (rng() % 5 == 0) codes.insert(codes.end(), {255, static_cast<uint8_t>(n)});
+        else codes.insert(codes.end(), {254, static_cast<uint8_t>(1 + rng() % 11), static_cast<uint8_t>(n)});
+        x += n;
+      }
+      rows.push_back(codes);
+    }
+    const std::vector<int> idx = DecodeIndices(w, rows);
+    std::vector<uint16_t> px(idx.size());
+    std::vector<uint8_t> am(idx.size());
+    for (size_t i = 0; i < idx.size(); ++i) {
+      px[i] = idx[i] < 0 ? 0xF81F : palette[idx[i]];
+      am[i] = idx[i] < 0 || alpha.empty() ? 0 : alpha[idx[i]];
+    }
+    Sprite* plain = MakeSprite(MakeImage(w, h, px, pr.alphaTable ? am : std::vector<uint8_t>{}));
+    plain->flags = pr.plain;
+    plain->alpha = static_cast<uint8_t>(rng() % 32 + 1);  // not 32: the plain blitter would drop ALPHA_LAYER
+    plain->x = static_cast<int>(rng() % 20) - 10;
+    const int tw = 150;
+    BlitClip clip{0, 0, 0, static_cast<int>(rng() % 30), tw - static_cast<int>(rng() % 30), h};
+    std::vector<uint16_t> base(static_cast<size_t>(tw) * h);
+    for (auto& p : base) p = static_cast<uint16_t>(rng());
+    std::vector<uint16_t> want = base;
+    BlitTarget tw0 = TargetOver(want, tw, h);
+    {
+      BlitPathScope scalar(BlitPath::Scalar);
+      BlitPlain(nullptr, &tw0, plain, &clip);
+    }
+    for (BlitPath path : AllBlitPaths()) {
+      BlitPathScope scope(path);
+      Sprite* s = MakeSprite(Load(RleFile(w, palette, alpha, rows)));
+      s->flags = pr.rle;
+      s->alpha = plain->alpha;
+      s->x = plain->x;
+      std::vector<uint16_t> got = base;
+      BlitTarget t = TargetOver(got, tw, h);
+      BlitPlain(nullptr, &t, s, &clip);
+      ASSERT_EQ(got, want) << Blit_PathName(path) << " iteration " << it << " case " << pr.rle;
+      delete s;
+    }
+    delete plain;
   }
 }
 

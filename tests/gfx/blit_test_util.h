@@ -106,3 +106,19 @@ inline Sprite* MakeSprite(Image* img, int fh = 0, int frame = 0) {
 inline BlitTarget TargetOver(std::vector<uint16_t>& buf, int w, int h) {
   return BlitTarget_ForBuffer(buf.data(), w, h);
 }
+
+// Every drawing path this processor runs, the portable scalar one first.
+inline std::vector<BlitPath> AllBlitPaths() {
+  std::vector<BlitPath> paths;
+  for (int p = 0; p <= static_cast<int>(Blit_BestPath()); ++p) paths.push_back(static_cast<BlitPath>(p));
+  return paths;
+}
+
+// Draws with one path until the scope ends.
+struct BlitPathScope {
+  BlitPath saved = Blit_ActivePath();
+  explicit BlitPathScope(BlitPath p) { Blit_SetPath(p); }
+  ~BlitPathScope() { Blit_SetPath(saved); }
+  BlitPathScope(const BlitPathScope&) = delete;
+  BlitPathScope& operator=(const BlitPathScope&) = delete;
+};
