@@ -12,6 +12,7 @@
 #include "story/save_game.h"
 #include "story/story_world.h"
 #include "story/string_arena.h"
+#include "world/gfxlists.h"
 #include "world/region.h"
 #include "game/game_screen.h"
 #include "ui/gameframe.h"
@@ -25,7 +26,13 @@ void SetCacheKeep(int32_t keep) {
   if (g_spriteDefCache != nullptr) g_spriteDefCache->keep = keep;
 }
 
-StoryWorld* CreateStoryWorld() { return new StoryWorld(plat::GetTickCount(), RegionWorldModel()); }
+// The story world with its fonts, graphics lists and layout file (read from "gfx.ini" and
+// "layout.ini" once the file system and the caches are there).
+StoryWorld* CreateStoryWorld() {
+  auto* world = new StoryWorld(plat::GetTickCount(), RegionWorldModel());
+  LoadGfxIni(world);
+  return world;
+}
 void DestroyStoryWorld(StoryWorld* world) { delete world; }
 void* CurrentLevel(StoryWorld* world) { return world->currentLevel; }
 

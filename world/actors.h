@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "story/world_model.h"
+#include "world/collision.h"
 
 class StoryWorld;
 struct M_ITEM;
@@ -55,8 +56,7 @@ int32_t Inventory_IndexOf(const Inventory& list, const InventoryEntry* entry);
 // null when it is not in the list.
 std::unique_ptr<InventoryEntry> Inventory_Take(Inventory& list, const InventoryEntry* entry);
 
-class MapActor : public WorldObject {
- public:
+struct MapActor : WorldObject {
   // MapActor_Init: facing down, full sheet, everything else 0 or empty.
   MapActor(StoryWorld* world, uint32_t premade, uint32_t body, uint32_t head, uint32_t hair,
            int32_t collisionMode);
@@ -98,6 +98,7 @@ class MapActor : public WorldObject {
   Inventory inventory;
   std::vector<uint32_t> path;  // scripted path: packed cells (x low 16 bits, y high 16 bits)
   uint32_t pathStuck = 0;
+  uint8_t patrolSide = 0;  // behaviours 2 and 3: 0 toward +30 pixels, 1 toward -30
 
   // Virtual operations in slot order.
   virtual void Think();
@@ -125,15 +126,13 @@ class MapActor : public WorldObject {
   virtual bool IsHero() const { return false; }
 };
 
-class MapNpc : public MapActor {
- public:
+struct MapNpc : MapActor {
   // MapNpc_Init: the record's look and behaviour, box collision, no aggression.
   MapNpc(StoryWorld* world, M_NPC* npc);
   M_NPC* npc = nullptr;
 };
 
-class MapMonster : public MapActor {
- public:
+struct MapMonster : MapActor {
   // MapMonster_Init: the record's look, behaviour and statistics; aggression 1; the items of
   // the record that the world knows.
   MapMonster(StoryWorld* world, M_MONSTER* monster);
@@ -180,6 +179,19 @@ void MapActor_ShowWalkPicture(MapActor* actor, bool standing);
 int32_t WalkFramePicture(int32_t direction, int32_t walk_phase);
 // Whether the actor may stand with its reference point at (px, py).
 bool MapActor_IsBlockedAt(const MapActor* actor, int32_t px, int32_t py);
+
+// The characters of a world as the collision test sees them: the hero, and the character
+// and monster instances of a level. The holder of the level passes one to
+// Collision_SetContext together with its block grid.
+class ActorCollision : public CollisionActors {
+ public:
+  explicit ActorCollision(const StoryWorld* world) : world_(world) {}
+  bool Hero(CollisionBody* out) const override;
+  bool ForEachCharacter(const MS_MAPLEVEL* level, Visit visit, void* context) const override;
+
+ private:
+  const StoryWorld* world_;
+};
 
 // --- geometry and statistics ---------------------------------------------------------------
 // 0..39 in steps of 5, or -1 for (0, 0).

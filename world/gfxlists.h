@@ -14,13 +14,13 @@ struct IniFile;
 // missing. Values that are not texts are skipped.
 std::vector<std::string> GfxList_Read(IniFile* ini, const char* key);
 
-// Reads "gfx.ini": loads the general and the big font (a font that "gfx.ini" names but that
-// cannot be loaded ends the program with a message naming it), fills the five lists, then
-// loads "layout.ini" into the world's layout file. A missing "gfx.ini" leaves the lists
-// empty and the fonts unloaded.
+// Reads "gfx.ini": loads the general and the big font, fills the five lists, then loads
+// "layout.ini" into the world's layout file. The game cannot run without its fonts: a
+// missing "gfx.ini", a font it does not name and a named font that cannot be loaded each
+// end the program with a message naming what is missing.
 void LoadGfxIni(StoryWorld* world);
-// The same from texts in memory (no file system needed for the lists; fonts still load
-// through the file system). Missing texts count as missing files.
+// The same over "gfx.ini" text in memory (the fonts and "layout.ini" still come through the
+// file system).
 void LoadGfxIniText(StoryWorld* world, std::string_view gfx_text);
 // Empties the five lists.
 void FreeGfxLists(StoryWorld* world);

@@ -25,8 +25,7 @@ struct QuestLogEntry {
 
 constexpr size_t kHeroNameMax = 99;  // characters
 
-class MapHero : public MapActor {
- public:
+struct MapHero : MapActor {
   // MapHero_Init: premade 0, body 21, head 0, hair 0, pixel-exact collision.
   explicit MapHero(StoryWorld* world);
   ~MapHero() override;

@@ -1,13 +1,14 @@
-// The world model the story layer calls: region records, level cells and changes, and
-// (for now) the stand-in hero and map instances.
+// The world model the story layer calls: region records, level cells and changes, the hero
+// and the character and monster instances on the maps.
 #include <cstring>
 #include <strings.h>
 
+#include "platform/services.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
+#include "world/hero.h"
 #include "world/mapblock.h"
 #include "world/region.h"
-#include "world/stub_actors.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ bool SameName(const char* a, const char* b) {
   return a && b && strcasecmp(a, b) == 0;
 }
 
-MapHero* HeroOf(const StoryWorld& w) { return static_cast<MapHero*>(w.hero.get()); }
+MapHero* HeroOf(const StoryWorld& w) { return StoryWorld_Hero(&w); }
 
 template <class F>
 void ForEachLevel(const StoryWorld& w, F&& f) {
@@ -58,69 +59,69 @@ class Model final : public WorldModel {
     return l->map->region->Name.get();
   }
 
-  WorldObject* CreateHero(StoryWorld&) override { return new MapHero(); }
+  WorldObject* CreateHero(StoryWorld& w) override { return new MapHero(&w); }
 
-  void PlaceHero(StoryWorld&, StoryRecord* level, int32_t x, int32_t y, int32_t dir) override {
-    (void)level; (void)x; (void)y; (void)dir;
+  void PlaceHero(StoryWorld& w, StoryRecord* level, int32_t x, int32_t y, int32_t dir) override {
+    MapHero* h = HeroOf(w);
+    if (!h) return;
+    MapActor_SetPlacement(h, level ? level->UID : 0, x, y, dir);
   }
 
   void AddExperience(StoryWorld& w, uint32_t n) override {
-    if (MapHero* h = HeroOf(w)) h->nExp += n;
+    if (MapHero* h = HeroOf(w)) h->nExp = static_cast<int32_t>(static_cast<uint32_t>(h->nExp) + n);
   }
 
   void GiveItem(StoryWorld& w, M_ITEM* item) override {
     MapHero* h = HeroOf(w);
     if (!h) return;
-    h->inventory.push_back(InventoryEntry{item, item->Usage});
-    int32_t index = static_cast<int32_t>(h->inventory.size() - 1);
-    if (item->iGroupId == ITEMGROUP_WEAPON) h->weapon = index;
-    else if (item->iGroupId == ITEMGROUP_ARMOR) h->armor = index;
+    InventoryEntry* e = Inventory_Append(h->inventory, item, item->Usage);
+    if (!e) {
+      plat::DebugOutput("The hero carries 1000 items; no more are taken\n");
+      return;
+    }
+    if (item->iGroupId == ITEM_GROUP_WEAPON) h->weapon = e;
+    else if (item->iGroupId == ITEM_GROUP_ARMOR) h->armor = e;
   }
 
   void TakeItem(StoryWorld& w, uint32_t item_uid) override {
     MapHero* h = HeroOf(w);
     if (!h) return;
-    int32_t best = -1;
-    for (size_t i = 0; i < h->inventory.size(); ++i) {
-      const InventoryEntry& e = h->inventory[i];
-      if (e.item && e.item->UID == item_uid &&
-          (best < 0 || e.uses < h->inventory[static_cast<size_t>(best)].uses))
-        best = static_cast<int32_t>(i);
-    }
-    if (best < 0) return;
-    for (int32_t* ref : {&h->armor, &h->shield, &h->weapon, &h->lastItem}) {
-      if (*ref == best) *ref = -1;
-      else if (*ref > best) --*ref;
-    }
-    h->inventory.erase(h->inventory.begin() + best);
+    const InventoryEntry* best = nullptr;
+    for (const auto& e : h->inventory)
+      if (e->item && e->item->UID == item_uid && (!best || e->usage < best->usage)) best = e.get();
+    if (best) MapHero_RemoveEntry(h, best);
   }
 
   void CaptureHero(const StoryWorld& w, HeroSaveRecord& o) override {
     MapHero* h = HeroOf(w);
     if (!h) return;
     o.BV = 1;
-    o.PosX = static_cast<uint16_t>(h->posX);
-    o.PosY = static_cast<uint16_t>(h->posY);
-    o.DrawDir = h->drawDir;
-    o.AnimCnt = h->animCnt;
-    o.NextStep = h->nextStep;
-    o.LevelUID = h->levelUID;
-    o.nXp = h->nExp;
-    o.nLevel = h->nLev;
-    o.nMoney = h->nMoney;
-    o.nDex = h->nDex; o.nStr = h->nStr; o.nDef = h->nDef; o.nKnw = h->nKnw; o.nRes = h->nRes;
-    o.nHth = h->nHth; o.nHthMax = h->nHthMax; o.nLev = h->nLev; o.nExp = h->nExp;
-    o.nLevExp = h->nLevExp; o.nLevDam = h->nLevDam; o.nLevDamPhy = h->nLevDamPhy;
-    o.nLevDamMag = h->nLevDamMag; o.nProfil = h->nProfil; o.nProfilDex = h->nProfilDex;
-    o.nProfilDef = h->nProfilDef; o.nProfilRes = h->nProfilRes;
+    o.PosX = static_cast<uint16_t>(h->x);
+    o.PosY = static_cast<uint16_t>(h->y);
+    o.DrawDir = static_cast<uint16_t>(h->direction);
+    o.AnimCnt = static_cast<uint8_t>(h->walkPhase);
+    o.NextStep = static_cast<uint8_t>(h->speed);
+    o.LevelUID = h->level ? h->level->UID : 0;
+    auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    o.nXp = u(h->nExp);
+    o.nLevel = u(h->nLev);
+    o.nMoney = u(h->nMoney);
+    o.nDex = u(h->nDex); o.nStr = u(h->nStr); o.nDef = u(h->nDef); o.nKnw = u(h->nKnw);
+    o.nRes = u(h->nRes); o.nHth = u(h->nHth); o.nHthMax = u(h->nHthMax); o.nLev = u(h->nLev);
+    o.nExp = u(h->nExp); o.nLevExp = u(h->nLevExp); o.nLevDam = u(h->nLevDam);
+    o.nLevDamPhy = u(h->nLevDamPhy); o.nLevDamMag = u(h->nLevDamMag);
+    o.nProfil = u(h->nProfil); o.nProfilDex = u(h->nProfilDex);
+    o.nProfilDef = u(h->nProfilDef); o.nProfilRes = u(h->nProfilRes);
     o.items.clear();
-    for (const InventoryEntry& e : h->inventory)
-      o.items.push_back({e.item ? e.item->UID : 0, e.uses});
-    auto pos = [](int32_t p) { return p < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(p); };
+    for (const auto& e : h->inventory) o.items.push_back({e->item ? e->item->UID : 0, e->usage});
+    auto pos = [h](const InventoryEntry* e) {
+      int32_t i = MapHero_IndexOfEntry(h, e);
+      return i < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(i);
+    };
     o.Armor = pos(h->armor);
     o.Shield = pos(h->shield);
     o.Weapon = pos(h->weapon);
-    o.LastItem = pos(h->lastItem);
+    o.LastItem = pos(h->itemInUse);
     for (int i = 0; i < 3; ++i) o.nIdx[i] = h->nIdx[i];
     o.quests.clear();
     for (const QuestLogEntry& q : h->questLog)
@@ -128,63 +129,63 @@ class Model final : public WorldModel {
     o.nAction = h->nAction;
     o.Premade = h->premade; o.Head = h->head; o.Hair = h->hair; o.Body = h->body;
     o.Character = h->character;
-    o.nDexPlus = h->nDexPlus; o.nStrPlus = h->nStrPlus; o.nKnwPlus = h->nKnwPlus;
-    o.nDefPlus = h->nDefPlus; o.nResPlus = h->nResPlus;
+    o.nDexPlus = u(h->nDexPlus); o.nStrPlus = u(h->nStrPlus); o.nKnwPlus = u(h->nKnwPlus);
+    o.nDefPlus = u(h->nDefPlus); o.nResPlus = u(h->nResPlus);
   }
 
   void ApplyHero(StoryWorld& w, const HeroSaveRecord& s) override {
     MapHero* h = HeroOf(w);
     if (!h) return;
-    h->nDexPlus = s.nDexPlus; h->nStrPlus = s.nStrPlus; h->nKnwPlus = s.nKnwPlus;
-    h->nDefPlus = s.nDefPlus; h->nResPlus = s.nResPlus;
+    auto i = [](uint32_t v) { return static_cast<int32_t>(v); };
+    h->nDexPlus = i(s.nDexPlus); h->nStrPlus = i(s.nStrPlus); h->nKnwPlus = i(s.nKnwPlus);
+    h->nDefPlus = i(s.nDefPlus); h->nResPlus = i(s.nResPlus);
     if (s.BV == 0) return;
-    h->posX = s.PosX;
-    h->posY = s.PosY;
-    h->drawDir = s.DrawDir;
-    h->animCnt = s.AnimCnt;
-    h->nextStep = s.NextStep;
-    h->levelUID = s.LevelUID;
+    h->x = s.PosX;
+    h->y = s.PosY;
+    h->direction = s.DrawDir % kDirectionCount;
+    h->walkPhase = s.AnimCnt;
+    h->speed = static_cast<int8_t>(s.NextStep);
     h->level = static_cast<MS_MAPLEVEL*>(StoryWorld_FindLevelByUid(&w, s.LevelUID));
-    h->nMoney = s.nMoney;
-    h->nDex = s.nDex; h->nStr = s.nStr; h->nDef = s.nDef; h->nKnw = s.nKnw; h->nRes = s.nRes;
-    h->nHth = s.nHth; h->nHthMax = s.nHthMax; h->nLev = s.nLev; h->nExp = s.nExp;
-    h->nLevExp = s.nLevExp; h->nLevDam = s.nLevDam; h->nLevDamPhy = s.nLevDamPhy;
-    h->nLevDamMag = s.nLevDamMag; h->nProfil = s.nProfil; h->nProfilDex = s.nProfilDex;
-    h->nProfilDef = s.nProfilDef; h->nProfilRes = s.nProfilRes;
+    h->nMoney = i(s.nMoney);
+    h->nDex = i(s.nDex); h->nStr = i(s.nStr); h->nDef = i(s.nDef); h->nKnw = i(s.nKnw);
+    h->nRes = i(s.nRes); h->nHth = i(s.nHth); h->nHthMax = i(s.nHthMax); h->nLev = i(s.nLev);
+    h->nExp = i(s.nExp); h->nLevExp = i(s.nLevExp); h->nLevDam = i(s.nLevDam);
+    h->nLevDamPhy = i(s.nLevDamPhy); h->nLevDamMag = i(s.nLevDamMag);
+    h->nProfil = i(s.nProfil); h->nProfilDex = i(s.nProfilDex);
+    h->nProfilDef = i(s.nProfilDef); h->nProfilRes = i(s.nProfilRes);
 
     // Unknown items are skipped; the saved equipment positions are mapped onto the entries
     // actually loaded, so a skipped item does not shift the equipment.
+    h->armor = h->shield = h->weapon = h->itemInUse = nullptr;
     h->inventory.clear();
-    std::vector<int32_t> loaded_at(s.items.size(), -1);
-    for (size_t i = 0; i < s.items.size(); ++i) {
-      M_ITEM* item = StoryWorld_FindItemByUid(&w, s.items[i].ItemID);
+    std::vector<InventoryEntry*> loaded(s.items.size(), nullptr);
+    for (size_t k = 0; k < s.items.size(); ++k) {
+      M_ITEM* item = StoryWorld_FindItemByUid(&w, s.items[k].ItemID);
       if (!item) continue;
-      uint32_t uses = s.items[i].Usage;
-      if (uses > 1000) uses = item->Usage;
-      if (item->iGroupId == ITEMGROUP_QUEST) uses = 1000;
-      loaded_at[i] = static_cast<int32_t>(h->inventory.size());
-      h->inventory.push_back(InventoryEntry{item, uses});
+      uint32_t uses = s.items[k].Usage;
+      if (uses > kUnlimitedUsage) uses = item->Usage;
+      if (item->iGroupId == ITEM_GROUP_QUEST) uses = kUnlimitedUsage;
+      loaded[k] = Inventory_Append(h->inventory, item, uses);
+      if (!loaded[k]) {
+        plat::DebugOutput("Save game: the hero carries at most 1000 items; the rest are dropped\n");
+        break;
+      }
     }
-    auto equip = [&](uint32_t saved, uint32_t group) -> int32_t {
-      if (saved >= loaded_at.size()) return -1;
-      int32_t e = loaded_at[saved];
-      if (e < 0) return -1;
-      if (group && h->inventory[static_cast<size_t>(e)].item->iGroupId != group) return -1;
+    auto equip = [&](uint32_t saved, uint32_t group) -> InventoryEntry* {
+      if (saved >= loaded.size()) return nullptr;
+      InventoryEntry* e = loaded[saved];
+      if (!e || (group && e->item->iGroupId != group)) return nullptr;
       return e;
     };
-    h->armor = equip(s.Armor, ITEMGROUP_ARMOR);
-    h->shield = equip(s.Shield, ITEMGROUP_SHIELD);
-    h->weapon = equip(s.Weapon, ITEMGROUP_WEAPON);
-    h->lastItem = equip(s.LastItem, 0);
-    for (int i = 0; i < 3; ++i) h->nIdx[i] = s.nIdx[i];
+    h->armor = equip(s.Armor, ITEM_GROUP_ARMOR);
+    h->shield = equip(s.Shield, ITEM_GROUP_SHIELD);
+    h->weapon = equip(s.Weapon, ITEM_GROUP_WEAPON);
+    h->itemInUse = equip(s.LastItem, 0);
+    for (int k = 0; k < 3; ++k) h->nIdx[k] = s.nIdx[k];
     h->questLog.clear();
     for (const HeroSaveRecord::Quest& q : s.quests) {
-      M_QUEST* quest = StoryWorld_FindQuestByUid(&w, q.QuestID);
-      if (!quest) continue;
-      h->questLog.push_back(QuestLogEntry{quest, 0});
-      if (q.Done)
-        for (QuestLogEntry& e : h->questLog)
-          if (e.quest == quest) e.done = 1;
+      MapHero_AddQuestByUid(h, q.QuestID);
+      if (q.Done) MapHero_SetQuestDoneByUid(h, q.QuestID);
     }
     h->nAction = s.nAction;
     h->premade = s.Premade;
@@ -193,6 +194,113 @@ class Model final : public WorldModel {
     h->body = s.Body == 21 ? 0 : s.Body;
     h->character = s.Character <= 5 ? s.Character : 0;
     h->armorWornOut = h->shieldWornOut = 0;
+  }
+
+  // --- conditions and script actions ---------------------------------------------------
+  int64_t HeroValue(const StoryWorld& w, HeroField f) override {
+    const MapHero* h = HeroOf(w);
+    if (!h) return 0;
+    switch (f) {
+      case HeroField::Money: return h->nMoney;
+      case HeroField::Exp: return h->nExp;
+      case HeroField::Level: return h->nLev;
+      case HeroField::Health: return h->nHth;
+      case HeroField::HealthMax: return h->nHthMax;
+      case HeroField::Dex: return h->nDex;
+      case HeroField::Str: return h->nStr;
+      case HeroField::Knw: return h->nKnw;
+      case HeroField::Def: return h->nDef;
+      case HeroField::Res: return h->nRes;
+      case HeroField::DexPlus: return h->nDexPlus;
+      case HeroField::StrPlus: return h->nStrPlus;
+      case HeroField::KnwPlus: return h->nKnwPlus;
+      case HeroField::DefPlus: return h->nDefPlus;
+      case HeroField::ResPlus: return h->nResPlus;
+      case HeroField::Character: return h->character;
+      case HeroField::Premade: return h->premade;
+      case HeroField::Body: return h->body;
+      case HeroField::Head: return h->head;
+      case HeroField::Hair: return h->hair;
+      case HeroField::Run: return h->run;
+      case HeroField::PosX: return h->x;
+      case HeroField::PosY: return h->y;
+      case HeroField::LevelUID: return h->level ? h->level->UID : 0;
+    }
+    return 0;
+  }
+
+  void SetHeroValue(StoryWorld& w, HeroField f, int64_t value) override {
+    MapHero* h = HeroOf(w);
+    if (!h) return;
+    const int32_t v = static_cast<int32_t>(value);
+    const uint32_t u = static_cast<uint32_t>(value);
+    switch (f) {
+      case HeroField::Money: h->nMoney = v; break;
+      case HeroField::Exp: h->nExp = v; break;
+      case HeroField::Level: h->nLev = v; break;
+      case HeroField::Health: h->nHth = v; break;
+      case HeroField::HealthMax: h->nHthMax = v; break;
+      case HeroField::Dex: h->nDex = v; break;
+      case HeroField::Str: h->nStr = v; break;
+      case HeroField::Knw: h->nKnw = v; break;
+      case HeroField::Def: h->nDef = v; break;
+      case HeroField::Res: h->nRes = v; break;
+      case HeroField::DexPlus: h->nDexPlus = v; break;
+      case HeroField::StrPlus: h->nStrPlus = v; break;
+      case HeroField::KnwPlus: h->nKnwPlus = v; break;
+      case HeroField::DefPlus: h->nDefPlus = v; break;
+      case HeroField::ResPlus: h->nResPlus = v; break;
+      case HeroField::Character: h->character = u; break;
+      case HeroField::Premade: h->premade = u; break;
+      case HeroField::Body: h->body = u; break;
+      case HeroField::Head: h->head = u; break;
+      case HeroField::Hair: h->hair = u; break;
+      case HeroField::Run: h->run = value ? 1 : 0; break;
+      case HeroField::PosX:
+      case HeroField::PosY:
+      case HeroField::LevelUID: break;  // read only
+    }
+  }
+
+  bool HeroHasItem(const StoryWorld& w, uint32_t item_uid) override {
+    const MapHero* h = HeroOf(w);
+    return h && MapHero_HasItem(h, item_uid);
+  }
+
+  size_t HeroInventorySize(const StoryWorld& w) override {
+    const MapHero* h = HeroOf(w);
+    return h ? h->inventory.size() : 0;
+  }
+
+  M_ITEM* HeroInventoryItem(const StoryWorld& w, size_t index) override {
+    const MapHero* h = HeroOf(w);
+    return h && index < h->inventory.size() ? h->inventory[index]->item : nullptr;
+  }
+
+  void HeroRemoveEntry(StoryWorld& w, size_t index) override {
+    MapHero* h = HeroOf(w);
+    if (h && index < h->inventory.size()) MapHero_RemoveEntry(h, h->inventory[index].get());
+  }
+
+  void HeroEquipWeapon(StoryWorld& w, size_t index) override {
+    MapHero* h = HeroOf(w);
+    if (h && index < h->inventory.size()) h->weapon = h->inventory[index].get();
+  }
+
+  bool HeroRefillHealthContainer(StoryWorld& w) override {
+    MapHero* h = HeroOf(w);
+    InventoryEntry* e = h ? MapHero_FindHealthContainer(h) : nullptr;
+    if (!e) return false;
+    e->usage = e->item->Usage;
+    return true;
+  }
+
+  void HeroAddQuest(StoryWorld& w, uint32_t quest_uid) override {
+    if (MapHero* h = HeroOf(w)) MapHero_AddQuestByUid(h, quest_uid);
+  }
+
+  void HeroSetQuestDone(StoryWorld& w, uint32_t quest_uid) override {
+    if (MapHero* h = HeroOf(w)) MapHero_SetQuestDoneByUid(h, quest_uid);
   }
 
   void CaptureLevelChanges(const StoryWorld& w, std::vector<SavedLevelChanges>& out) override {
@@ -219,12 +327,13 @@ class Model final : public WorldModel {
   void CaptureMonsters(const StoryWorld& w, std::vector<SavedMonster>& out) override {
     out.clear();
     for (auto& o : w.monsterInstances) {
-      auto* m = static_cast<MapMonster*>(o.get());
+      auto* m = dynamic_cast<MapMonster*>(o.get());
+      if (!m) continue;
       SavedMonster s;
       s.UID = m->monster ? m->monster->UID : 0;
       s.LevelUID = m->level ? m->level->UID : 0;
-      s.PosX = static_cast<uint16_t>(m->posX);
-      s.PosY = static_cast<uint16_t>(m->posY);
+      s.PosX = static_cast<uint16_t>(m->x);
+      s.PosY = static_cast<uint16_t>(m->y);
       s.OrigPosX = static_cast<uint16_t>(m->homeX);
       s.OrigPosY = static_cast<uint16_t>(m->homeY);
       out.push_back(s);
@@ -242,28 +351,101 @@ class Model final : public WorldModel {
   }
 
   void SpawnNpc(StoryWorld& w, M_NPC* npc, StoryRecord* level, const NpcPlacement& p) override {
-    auto inst = std::make_unique<MapNpc>();
-    inst->npc = npc;
-    inst->level = static_cast<MS_MAPLEVEL*>(level);
-    inst->posX = p.PosX;
-    inst->posY = p.PosY;
+    auto inst = std::make_unique<MapNpc>(&w, npc);
+    MapActor_SetPlacement(inst.get(), level->UID, p.PosX, p.PosY, inst->direction);
+    if (!inst->level) return;
     inst->homeX = p.OrigPosX;
     inst->homeY = p.OrigPosY;
+    inst->questMarkOn = p.bQuestMarkOn ? 1 : 0;
     inst->level->npcs.push_back(inst.get());
     w.npcInstances.push_back(std::move(inst));
   }
 
   void SpawnMonster(StoryWorld& w, M_MONSTER* monster, StoryRecord* level,
                     const SavedMonster& s) override {
-    auto inst = std::make_unique<MapMonster>();
-    inst->monster = monster;
-    inst->level = static_cast<MS_MAPLEVEL*>(level);
-    inst->posX = s.PosX;
-    inst->posY = s.PosY;
+    auto inst = std::make_unique<MapMonster>(&w, monster);
+    MapActor_SetPlacement(inst.get(), level->UID, s.PosX, s.PosY, inst->direction);
+    if (!inst->level) return;
     inst->homeX = s.OrigPosX;
     inst->homeY = s.OrigPosY;
     inst->level->monsters.push_back(inst.get());
     w.monsterInstances.push_back(std::move(inst));
+  }
+
+  WorldObject* FindNpcInstance(StoryWorld& w, uint32_t npc_uid, StoryRecord* level) override {
+    auto match = [npc_uid](WorldObject* o) {
+      auto* n = dynamic_cast<MapNpc*>(o);
+      return n && n->npc && n->npc->UID == npc_uid;
+    };
+    if (level) {
+      for (WorldObject* o : static_cast<MS_MAPLEVEL*>(level)->npcs)
+        if (match(o)) return o;
+      return nullptr;
+    }
+    for (auto& o : w.npcInstances)
+      if (match(o.get())) return o.get();
+    return nullptr;
+  }
+
+  bool InstancePosition(const StoryWorld&, const WorldObject* instance, int32_t* x,
+                        int32_t* y) override {
+    auto* a = dynamic_cast<const MapActor*>(instance);
+    if (!a) return false;
+    *x = a->x;
+    *y = a->y;
+    return true;
+  }
+
+  void AddPathPoint(StoryWorld&, WorldObject* instance, uint32_t packed_cell) override {
+    if (auto* a = dynamic_cast<MapActor*>(instance)) a->path.push_back(packed_cell);
+  }
+
+  void SetNpcQuestMarks(StoryWorld& w, uint32_t npc_uid, bool on) override {
+    for (auto& o : w.npcInstances) {
+      auto* n = dynamic_cast<MapNpc*>(o.get());
+      if (!n || !n->npc || n->npc->UID != npc_uid) continue;
+      n->questMarkOn = on ? 1 : 0;
+      if (on) MapActor_ShowQuestMark(n);
+      else MapActor_HideQuestMark(n);
+    }
+  }
+
+  WorldObject* PlaceNpc(StoryWorld& w, M_NPC* npc, StoryRecord* level, int32_t x, int32_t y,
+                        uint8_t quest_mark) override {
+    if (!npc || !level) return nullptr;
+    auto inst = std::make_unique<MapNpc>(&w, npc);
+    MapActor_SetPlacement(inst.get(), level->UID, x, y, inst->direction);
+    if (!inst->level) return nullptr;
+    inst->homeX = x;
+    inst->homeY = y;
+    inst->questMarkOn = quest_mark ? 1 : 0;
+    WorldObject* made = inst.get();
+    inst->level->npcs.push_back(made);
+    w.npcInstances.push_back(std::move(inst));
+    return made;
+  }
+
+  WorldObject* PlaceMonster(StoryWorld& w, M_MONSTER* monster, StoryRecord* level, int32_t x,
+                            int32_t y) override {
+    if (!monster || !level) return nullptr;
+    auto inst = std::make_unique<MapMonster>(&w, monster);
+    MapActor_SetPlacement(inst.get(), level->UID, x, y, inst->direction);
+    if (!inst->level) return nullptr;
+    inst->homeX = x;
+    inst->homeY = y;
+    WorldObject* made = inst.get();
+    inst->level->monsters.push_back(made);
+    w.monsterInstances.push_back(std::move(inst));
+    return made;
+  }
+
+  void RemoveNpcInstances(StoryWorld& w, uint32_t npc_uid) override {
+    auto is_it = [npc_uid](const WorldObject* o) {
+      auto* n = dynamic_cast<const MapNpc*>(o);
+      return n && n->npc && n->npc->UID == npc_uid;
+    };
+    ForEachLevel(w, [&](MS_MAPLEVEL* l) { std::erase_if(l->npcs, is_it); });
+    std::erase_if(w.npcInstances, [&](const std::unique_ptr<WorldObject>& o) { return is_it(o.get()); });
   }
 };
 

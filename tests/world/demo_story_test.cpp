@@ -10,7 +10,7 @@
 #include "story/story_io.h"
 #include "story/story_world.h"
 #include "world/region.h"
-#include "world/stub_actors.h"
+#include "world/hero.h"
 
 namespace {
 
@@ -47,8 +47,9 @@ TEST(DemoStory, LoadsWholeAndRoundTripsASave) {
   for (auto& t : w->triggers) t->bFired = 1;
   for (auto& g : w->itemGroups) StoryWorld_GiveItem(w.get(), g->lItems[0]->UID);
   if (!w->flags.empty()) w->flags[0]->nValue = 1;
-  auto* hero = static_cast<MapHero*>(w->hero.get());
-  hero->levelUID = w->currentLevelUID;
+  MapHero* hero = StoryWorld_Hero(w.get());
+  ASSERT_NE(hero, nullptr);
+  MapActor_SetPlacement(hero, w->currentLevelUID, hero->x, hero->y, hero->direction);
   hero->body = 3;  // a chosen look (a fresh hero's body 21 loads as 0)
   std::vector<uint8_t> bytes = StoryWorld_SaveGameBytes(w.get());
 

@@ -8,7 +8,7 @@
 #include "story/story_io.h"
 #include "story/story_world.h"
 #include "world/region.h"
-#include "world/stub_actors.h"
+#include "world/hero.h"
 #include "world/story_fixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct World : ::testing::Test {
     EXPECT_EQ(StoryWorld_LoadStoryFiles(world.get(), "Story", &err), 1) << err.file << ": " << err.what;
     return world;
   }
-  MapHero* Hero(StoryWorld* x = nullptr) { return static_cast<MapHero*>((x ? x : w.get())->hero.get()); }
+  MapHero* Hero(StoryWorld* x = nullptr) { return StoryWorld_Hero(x ? x : w.get()); }
   MS_MAPLEVEL* Level(uint32_t uid, StoryWorld* x = nullptr) {
     return static_cast<MS_MAPLEVEL*>(StoryWorld_FindLevelByUid(x ? x : w.get(), uid));
   }
@@ -153,7 +153,8 @@ Bytes MinimalSave() {
 }
 
 void SetMinimalHero(MapHero* h) {
-  h->posX = 64; h->posY = 64; h->drawDir = 30; h->levelUID = 0x111; h->nLev = 1; h->nMoney = 20;
+  MapActor_SetPlacement(h, 0x111, 64, 64, 30);
+  h->nLev = 1; h->nMoney = 20;
   h->body = 0; h->character = 1;
 }
 
@@ -205,7 +206,8 @@ TEST_F(World, PlayedSaveMatchesTheLayoutAndRoundTrips) {
   ASSERT_EQ(StoryWorld_LoadGameBytes(fresh.get(), bytes), 1);
   MapHero* h = Hero(fresh.get());
   EXPECT_EQ(h->inventory.size(), 3u);
-  EXPECT_EQ(h->weapon, 0);
+  ASSERT_EQ(h->inventory.size(), 3u);
+  EXPECT_EQ(h->weapon, h->inventory[0].get());
   EXPECT_EQ(h->questLog.size(), 1u);
   EXPECT_EQ(fresh->monsterInstances.size(), 1u);
   EXPECT_EQ(Level(0x112, fresh.get())->monsters.size(), 1u);
@@ -243,17 +245,64 @@ TEST_F(World, SavedEquipmentAndUsesFollowTheRules) {
   ASSERT_EQ(StoryWorld_LoadGameBytes(w.get(), s.b), 1);
   MapHero* h = Hero();
   ASSERT_EQ(h->inventory.size(), 3u);
-  EXPECT_EQ(h->inventory[0].uses, 1000u);  // above 1000: the item's Usage
-  EXPECT_EQ(h->inventory[1].uses, 1000u);  // exactly 1000 stays
-  EXPECT_EQ(h->inventory[2].uses, 1000u);  // quest item
-  EXPECT_EQ(h->armor, -1);                 // the stick is no armour
-  EXPECT_EQ(h->weapon, -1);                // the flask is no weapon
-  EXPECT_EQ(h->lastItem, 2);               // saved position 3, after the skipped item
+  EXPECT_EQ(h->inventory[0]->usage, 1000u);  // above 1000: the item's Usage
+  EXPECT_EQ(h->inventory[1]->usage, 1000u);  // exactly 1000 stays
+  EXPECT_EQ(h->inventory[2]->usage, 1000u);  // quest item
+  EXPECT_EQ(h->armor, nullptr);   // the stick is no armour
+  EXPECT_EQ(h->weapon, nullptr);  // the flask is no weapon
+  EXPECT_EQ(h->itemInUse, h->inventory[2].get());  // saved position 3, after the skipped item
   EXPECT_EQ(h->level, nullptr);
   EXPECT_EQ(h->body, 0u);
   EXPECT_EQ(h->character, 0u);
   EXPECT_EQ(w->nDifficulty, 1u);
   EXPECT_TRUE(w->monsterInstances.empty());  // unknown level dropped
+}
+
+TEST_F(World, TheHeroPlacedByTheStoryIsTheOneSaved) {
+  StoryWorld_PlaceHero(w.get(), 0x112, 96, 64, 15);
+  MapHero* h = Hero();
+  EXPECT_EQ(w->currentLevelUID, 0x112u);
+  EXPECT_EQ(h->level, Level(0x112));
+  EXPECT_EQ(h->x, 96);
+  EXPECT_EQ(h->direction, 15);
+  StoryWorld_GiveItem(w.get(), 0x311);
+  StoryWorld_GiveItem(w.get(), 0x301);
+  h->itemInUse = h->inventory[0].get();
+  HeroSaveRecord r;
+  w->model->CaptureHero(*w, r);
+  EXPECT_EQ(r.PosX, 96);
+  EXPECT_EQ(r.PosY, 64);
+  EXPECT_EQ(r.DrawDir, 15);
+  EXPECT_EQ(r.LevelUID, 0x112u);
+  EXPECT_EQ(r.Weapon, 1u);
+  EXPECT_EQ(r.LastItem, 0u);
+  EXPECT_EQ(r.Armor, 0xFFFFFFFFu);
+  // A placement on a level the story does not have leaves the hero without one.
+  StoryWorld_PlaceHero(w.get(), 0x999, 0, 0, 0);
+  EXPECT_EQ(h->level, nullptr);
+  w->model->CaptureHero(*w, r);
+  EXPECT_EQ(r.LevelUID, 0u);
+}
+
+TEST_F(World, ASaveWithMoreThanAThousandItemsLoadsTheFirstThousand) {
+  Bytes s;
+  s.u8(0x23).u16(0).u16(0).u16(0);
+  s.u8(1).u16(64).u16(64).u16(30).u8(0).u8(0).u32(0x111).u32(0).u32(1).u32(20);
+  for (int i = 0; i < 17; ++i) s.u32(0);
+  s.u16(1001);
+  for (int i = 0; i < 1000; ++i) s.u32(0x311).u32(5);
+  s.u32(0x301).u32(1000);
+  s.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(1000).u32(0xFFFFFFFF);  // Weapon: the 1001st
+  s.zeros(12).u16(0).u16(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+  s.u16(0).u16(0);
+  s.u32(5).zeros(20).u32(1);
+  ASSERT_EQ(StoryWorld_LoadGameBytes(w.get(), s.b), 1);
+  MapHero* h = Hero();
+  EXPECT_EQ(h->inventory.size(), 1000u);
+  EXPECT_FALSE(MapHero_HasItem(h, 0x301));
+  EXPECT_EQ(h->weapon, nullptr);
+  StoryWorld_GiveItem(w.get(), 0x301);  // and giving is refused at the cap as well
+  EXPECT_EQ(h->inventory.size(), 1000u);
 }
 
 MemoryFileSystem* g_mfs = nullptr;
@@ -310,7 +359,7 @@ TEST_F(World, SaveFolderIndexIsCreatedOrRebuilt) {
   mfs.source->Remove(u"savegame\\newgame.gam");
   Hero()->nMoney = 999;
   ASSERT_EQ(StoryWorld_LoadNewGame(w.get()), 1);
-  EXPECT_EQ(Hero()->nMoney, 20u);
+  EXPECT_EQ(Hero()->nMoney, 20);
 }
 
 }  // namespace
