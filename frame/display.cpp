@@ -208,10 +208,10 @@ int32_t Display_Present(Display* d, DirtyGrid* grid) {
   }
   const int32_t bpp = d->probe.valid ? d->probe.bpp : d->direct ? d->raw.bpp : d->props.bpp;
   const bool drawn = dst.frame && bpp == 16;
-  if (drawn) Display_PresentTo(d, dst, grid);
+  const int32_t copied = drawn ? Display_PresentTo(d, dst, grid) : 0;
   if (gapi_draw)
     g_gx.end();
-  else
+  else if (copied > 0)
     plat::ScreenTouched();
   return drawn ? 1 : 0;
 }

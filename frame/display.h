@@ -109,7 +109,8 @@ struct DisplayMode {
 // Stores the mode in the display and the process-wide mapping state.
 void Display_ApplyMode(Display* display, const DisplayMode& mode, int32_t device_width, int32_t device_height);
 // Steps 3 to 11 of the present onto a known destination (the present finds it first).
-void Display_PresentTo(Display* display, const PresentTarget& dst, DirtyGrid* grid);
+// Returns the number of rectangles copied (0 when nothing was dirty).
+int32_t Display_PresentTo(Display* display, const PresentTarget& dst, DirtyGrid* grid);
 DisplayMode Display_ChooseMode(int32_t width, int32_t height);
 // The effective rotation for a base rotation and an orientation code.
 int32_t Display_EffectiveRotation(int32_t base_rotation, int32_t orientation_code);

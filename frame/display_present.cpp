@@ -46,7 +46,7 @@ void Display_ApplyMode(Display* d, const DisplayMode& mode, int32_t device_w, in
   g_displayOffsetY = mode.doubling && device_h > ph ? (device_h - ph) / 2 : 0;
 }
 
-void Display_PresentTo(Display* d, const PresentTarget& dst, DirtyGrid* grid) {
+int32_t Display_PresentTo(Display* d, const PresentTarget& dst, DirtyGrid* grid) {
   const int32_t w = d->width, h = d->height;
   const int32_t rotation = Display_EffectiveRotation(d->base_rotation, g_deviceOrientation);
   g_effectiveRotation = rotation;
@@ -70,7 +70,7 @@ void Display_PresentTo(Display* d, const PresentTarget& dst, DirtyGrid* grid) {
   } else {
     g_gridOps.extract_rects(grid, &rects, &whole);
     const int32_t n = rects.count;
-    if (n == 0) return;  // nothing dirty
+    if (n == 0) return 0;  // nothing dirty
     if (n == 1) {
       const Rect& r = rects.items[0];
       full = r.left <= 0 && r.top <= 0 && r.right >= w && r.bottom >= h;
@@ -100,4 +100,5 @@ void Display_PresentTo(Display* d, const PresentTarget& dst, DirtyGrid* grid) {
       Present_GeneralCopy(d->back, dst, r, rotation, full);
   }
   if (doubled_cached) std::memcpy(d->cache, d->back, size_t(w) * size_t(h) * 2);
+  return rects.count;
 }

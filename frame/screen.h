@@ -85,8 +85,12 @@ class Screen {
   uint32_t anim_period = 100;    // ms
   std::vector<ScreenScene> scenes;  // owning, drawn in order (z, then insertion)
   uint32_t held_keys = 0;           // bit k: game key k held
-  uint32_t next_update = 0;         // tick of the next update step; 0 = unset
-  uint32_t next_anim = 0;
+  uint32_t next_update = 0;         // tick of the next update step, when update_set
+  uint32_t next_anim = 0;           // tick of the next animation step, when anim_set
+  // Whether the clocks hold a tick. Kept apart from the tick values: the 32-bit tick
+  // count passes through 0 like any other value.
+  bool update_set = false;
+  bool anim_set = false;
   std::string name;
   DirtyGrid* grid = nullptr;  // covers the whole display
   uint32_t idle = 0;          // 1 asks the message loop for Idle calls

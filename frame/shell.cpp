@@ -64,6 +64,30 @@ void RestoreOnExit() {
 
 void OnFatalError() { g_suspended = 1; }
 
+// The frame timer runs from the deferred start-up until the window goes.
+bool g_frameTimerRunning = false;
+constexpr uint32_t kFrameTimerMs = 5;
+// The longest the frame timer sleeps; a safety net only, steps come much sooner.
+constexpr uint32_t kFrameTimerMaxMs = 100;
+
+// How long the frame timer can sleep: a tick before the next step of the current
+// screen is due finds nothing to do, so the timer waits until just after it (never less
+// than the 5 ms period). When the other clock falls due less than one period later,
+// the timer waits for it too and both steps run in one tick, as they would with the
+// 5 ms timer (a step runs at most 4 ms after it fell due, within the timer's own
+// period), and the process stops waking up for ticks that do nothing.
+uint32_t FrameTimerDelay() {
+  const Screen* s = g_currentScreen;
+  if (s == nullptr || !s->update_set || !s->anim_set) return kFrameTimerMs;
+  const uint32_t now = plat::GetTickCount();
+  int64_t first = int64_t(plat::TickDiff(s->next_update, now)) + 1;
+  int64_t second = int64_t(plat::TickDiff(s->next_anim, now)) + 1;
+  if (second < first) std::swap(first, second);
+  int64_t delay = second - first < int64_t(kFrameTimerMs) ? second : first;
+  delay = std::min<int64_t>(delay, kFrameTimerMaxMs);
+  return static_cast<uint32_t>(std::max<int64_t>(delay, kFrameTimerMs));
+}
+
 void ApplyFullScreen(plat::Hwnd hwnd, bool focus) {
   plat::MoveWindow(hwnd, 0, 0, plat::GetSystemMetrics(plat::SM_CXSCREEN), plat::GetSystemMetrics(plat::SM_CYSCREEN));
   plat::ShellFullScreen(hwnd, plat::SHFS_HIDETASKBAR | plat::SHFS_HIDESIPBUTTON | plat::SHFS_HIDESTARTICON);
@@ -80,7 +104,8 @@ void InvalidateFirstScene(Screen* screen) {
 void DeferredStartup(plat::Hwnd hwnd) {
   plat::KillTimer(hwnd, TIMER_STARTUP);
   InitGameObjects();
-  plat::SetTimer(hwnd, TIMER_FRAME, 5);
+  plat::SetTimer(hwnd, TIMER_FRAME, kFrameTimerMs);
+  g_frameTimerRunning = true;
   LoadKeyMap();
 }
 
@@ -128,14 +153,19 @@ int32_t RunClock(uint32_t now, bool animation) {
   Screen* s = g_currentScreen;
   if (s == nullptr) return 0;
   uint32_t& first = animation ? s->next_anim : s->next_update;
+  bool& first_set = animation ? s->anim_set : s->update_set;
   const uint32_t period = animation ? s->anim_period : s->update_period;
   // More than 500 ms behind (or unset): restart one period behind now.
-  if (first == 0 || plat::TickBefore(first, now - 500)) first = now - period;
+  if (!first_set || plat::TickBefore(first, now - 500)) {
+    first = now - period;
+    first_set = true;
+  }
   for (;;) {
     s = g_currentScreen;  // a step may switch screens; the loop goes on with the new one
     if (s == nullptr) break;
     uint32_t& next = animation ? s->next_anim : s->next_update;
-    if (next == 0 || !plat::TickBefore(next, now)) break;
+    const bool set = animation ? s->anim_set : s->update_set;
+    if (!set || !plat::TickBefore(next, now)) break;
     if (MemLowMemoryFlag()) RestoreMemoryReserve();
     next += animation ? s->anim_period : s->update_period;
     if (animation) {
@@ -263,6 +293,7 @@ plat::LResult MainWndProc(plat::Hwnd hwnd, uint32_t message, plat::WParam wparam
       plat::ShellFullScreen(hwnd, plat::SHFS_HIDETASKBAR | plat::SHFS_HIDESIPBUTTON | plat::SHFS_HIDESTARTICON);
       return 1;
     case plat::WM_DESTROY:
+      g_frameTimerRunning = false;
       plat::PostQuitMessage(0);
       return 1;
     case plat::WM_CLOSE:
@@ -280,7 +311,7 @@ plat::LResult MainWndProc(plat::Hwnd hwnd, uint32_t message, plat::WParam wparam
       if (g_currentScreen != nullptr) FrameTick(now);
       if (wparam == TIMER_FRAME) {
         plat::KillTimer(hwnd, TIMER_FRAME);
-        plat::SetTimer(hwnd, TIMER_FRAME, 5);
+        plat::SetTimer(hwnd, TIMER_FRAME, FrameTimerDelay());
       }
       return 1;
     }
@@ -401,7 +432,11 @@ uint32_t ResetScreenClocks() {
   if (g_currentScreen != nullptr) {
     g_currentScreen->next_update = now;
     g_currentScreen->next_anim = now;
+    g_currentScreen->update_set = true;
+    g_currentScreen->anim_set = true;
   }
+  // The clocks moved: the frame timer may be sleeping past the new step.
+  if (g_frameTimerRunning && g_mainWindow != nullptr) plat::SetTimer(g_mainWindow, TIMER_FRAME, kFrameTimerMs);
   return now;
 }
 
@@ -586,6 +621,7 @@ void Shell_ResetForTests() {
   g_titleScreen = nullptr;
   g_suspended = 0;
   g_restart = 0;
+  g_frameTimerRunning = false;
   g_saved = SavedState{};
   plat::RemoveExitHook(RestoreOnExit);
 }

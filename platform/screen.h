@@ -30,8 +30,8 @@ bool ScreenContains(const void* p, size_t bytes);
 void FillScreen(uint16_t colour);
 // The picture: out[y * width + x] = pixel (x, y), as RGB565 (555 pixels are widened).
 void ReadScreenPicture(std::vector<uint16_t>* out);
-// Bumped by writers that want the window refreshed at once (optional: the back-end also
-// notices changed memory by itself).
+// Bumped by every writer of the frame memory after it wrote: the window looks at the
+// memory again only when the count moved.
 void ScreenTouched();
 uint32_t ScreenTouchCount();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -19,12 +20,30 @@ namespace {
 enum Kind : int32_t { kInput = 1, kFocus, kForeground, kPost, kMemory, kCapture, kClose, kUntil, kAbort, kPower };
 constexpr uint32_t kUntilGrace = 5000;  // ms a run may take to end after `until`
 
+// Script numbers are decimal, with an optional sign: "0700" is seven hundred.
 bool ParseNumber(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long long v = std::strtoll(s.c_str(), &end, 0);
-  if (*end != 0 || v < lo || v > hi) return false;
-  *out = v;
+  size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) i = 1;
+  if (i >= s.size()) return false;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (v > (uint64_t(1) << 62)) return false;
+  }
+  const int64_t value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  if (value < lo || value > hi) return false;
+  *out = value;
+  return true;
+}
+
+// A capture file name: plain (no folder part), printable, and short enough for any
+// file system.
+bool PlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
   return true;
 }
 }  // namespace
@@ -117,6 +136,8 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string* error) {
   std::istringstream in(text);
   std::string line;
   int line_no = 0;
+  // A byte-order mark that editors put at the start of a UTF-8 file.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) in.seekg(3);
   auto fail = [&](const std::string& why) {
     if (error) *error = "script line " + std::to_string(line_no) + ": " + why + ": " + line;
     return false;
@@ -191,9 +212,7 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string* error) {
       else return fail("expected: capture <file.png>|hash|back <file.png>");
       // Capture names are plain file names inside the capture folder.
       std::string file = what.rfind("back ", 0) == 0 ? what.substr(5) : what;
-      if (file != "hash" && (file.find('/') != std::string::npos || file.find('\\') != std::string::npos ||
-                             file == "." || file == ".."))
-        return fail("capture names a plain file name");
+      if (file != "hash" && !PlainFileName(file)) return fail("capture names a plain file name");
       AddCapture(at, what);
     } else if (verb == "power") {
       int64_t type = 0, flags = 0;
@@ -216,13 +235,22 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string* error) {
 }
 
 bool HeadlessBackend::LoadScriptFile(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (error) *error = "the script " + path + " is a folder, not a file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot read script " + path;
+    if (error) *error = "cannot read the script " + path + (std::filesystem::exists(path, ec) ? "" : " (no such file)");
     return false;
   }
   std::stringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) {
+    if (error) *error = "cannot read the script " + path;
+    return false;
+  }
   return LoadScript(ss.str(), error);
 }
 
@@ -269,6 +297,7 @@ void HeadlessBackend::DoCapture(const std::string& what) {
   if (what.rfind("back ", 0) == 0) {
     file = what.substr(5);
     if (!ReadBackBuffer(&px, &w, &h) || px.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
+      std::fprintf(stderr, "granary: capture %s: the program has no back buffer to capture\n", file.c_str());
       ++capture_failures_;
       return;
     }
@@ -287,8 +316,12 @@ void HeadlessBackend::DoCapture(const std::string& what) {
     return;
   }
   std::string path = capture_dir_.empty() ? file : capture_dir_ + "/" + file;
-  if (WritePngRgb565(path, px.data(), w, h)) captures_.push_back(path);
-  else ++capture_failures_;
+  if (WritePngRgb565(path, px.data(), w, h)) {
+    captures_.push_back(path);
+  } else {
+    std::fprintf(stderr, "granary: cannot write the capture %s\n", path.c_str());
+    ++capture_failures_;
+  }
 }
 
 void HeadlessBackend::Poll() {

@@ -119,8 +119,16 @@ class SdlBackend final : public Backend {
   void Sleep(uint32_t ms) override { SDL_Delay(ms); }
 
   void Poll() override {
+    // The window system is asked at most once per millisecond (the message loop polls
+    // several times per message, and a wait that just ended has asked it already);
+    // events already fetched are taken every time.
+    const uint32_t now = Now();
+    if (now != last_pump_) {
+      last_pump_ = now;
+      SDL_PumpEvents();
+    }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
     DefaultMixer().PumpTo(Now());  // without an audio device (or muted) the music still moves on
   }
 
@@ -135,6 +143,7 @@ class SdlBackend final : public Backend {
     } else {
       got = SDL_WaitEvent(&e);
     }
+    last_pump_ = Now();
     if (got) Handle(e);
     return true;
   }
@@ -166,8 +175,12 @@ class SdlBackend final : public Backend {
   bool HasFocus() override { return focus_; }
 
  private:
-  // Shows the device screen when its memory changed since the last look.
+  // Shows the device screen when its memory changed since the last look. Every writer
+  // of the frame memory counts its writes, so an unchanged count costs nothing to check.
   void Refresh() {
+    const uint32_t touches = ScreenTouchCount();
+    if (!force_ && touches == seen_touches_) return;
+    seen_touches_ = touches;
     ReadScreenPicture(&picture_);
     if (!force_ && picture_ == shown_) return;
     force_ = false;
@@ -244,6 +257,8 @@ class SdlBackend final : public Backend {
   Uint32 wake_event_ = 0;
   bool focus_ = true;
   bool force_ = true;
+  uint32_t seen_touches_ = 0;
+  uint32_t last_pump_ = 0;
   bool fullscreen_ = false, fullscreen_done_ = false;
   bool pen_down_ = false;
   std::vector<uint16_t> picture_, shown_;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,51 @@ TEST(Headless, EveryDevicePresetRunsNearTheWrap) {
     RunResult r = RunDunmar("--headless --root " + std::string(DEMO_DIR) + " --device " + device +
                       " --start-tick 4294966000 --until 3000 --capture " + dir.string());
     EXPECT_EQ(r.code, 0) << device;
+  }
+}
+
+// The hashes a headless run prints for its captures, in order, and its exit code.
+std::vector<std::string> CaptureHashes(const std::string& args, int* code) {
+  std::vector<std::string> hashes;
+  FILE* p = popen((std::string(DUNMAR_EXE) + " " + args + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return hashes;
+  char line[256];
+  while (std::fgets(line, sizeof line, p) != nullptr) {
+    const std::string l(line);
+    if (l.rfind("hash ", 0) == 0) hashes.push_back(l.substr(5, 16));
+  }
+  const int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return hashes;
+}
+
+TEST(Headless, RunsStartedNearTheWrapShowTheSameFramesAsARunStartedAtZero) {
+  fs::path dir = Scratch("e2e_wrap");
+  std::string script;
+  for (int ms = 500; ms <= 4500; ms += 20) script += "at " + std::to_string(ms) + " capture hash\n";
+  script += "until 4600\n";
+  std::ofstream(dir / "run.txt") << script;
+  auto run = [&](uint32_t start, int* code) {
+    fs::path root = Scratch("e2e_wrap_root");
+    fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
+    return CaptureHashes("--headless --root " + root.string() + " --script " + (dir / "run.txt").string() +
+                             " --start-tick " + std::to_string(start),
+                         code);
+  };
+  int code = -1;
+  const std::vector<std::string> reference = run(0, &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(reference.size(), 201u);
+  // The clocks start at the deferred start-up, 100 ms after the start, and step by 20 ms
+  // (title updates) and 100 ms: these starts put steps of both clocks exactly on tick 0,
+  // one a step of only one clock, one the wrap itself between two steps.
+  for (uint32_t start : {4294966796u, 4294965196u, 4294967176u, 4294967295u, 4294967000u}) {
+    const std::vector<std::string> hashes = run(start, &code);
+    EXPECT_EQ(code, 0) << start;
+    ASSERT_EQ(hashes.size(), reference.size()) << start;
+    int differ = 0;
+    for (size_t i = 0; i < hashes.size(); ++i) differ += hashes[i] != reference[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0) << "start tick " << start;
   }
 }
 

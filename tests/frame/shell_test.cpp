@@ -76,6 +76,7 @@ TEST_P(ShellTest, FortyMillisecondsAtTwelveRunThreeStepsAndOneRender) {
   const uint32_t last = Now();
   s.next_update = last + 12;  // the step at `last` moved the clock on by one period
   s.next_anim = last + 100000;
+  s.update_set = s.anim_set = true;
   FrameTick(last + 40);
   EXPECT_EQ(s.updates, 3);
   EXPECT_EQ(s.next_update, last + 48);
@@ -90,6 +91,7 @@ TEST_P(ShellTest, AStallOfTwoSecondsRunsOneStepOfEachClock) {
   const uint32_t last = Now();
   s.next_update = last + 12;
   s.next_anim = last + 20;
+  s.update_set = s.anim_set = true;
   FrameTick(last + 2000);
   EXPECT_EQ(s.updates, 1);
   EXPECT_EQ(s.animations, 1);
@@ -100,9 +102,10 @@ TEST_P(ShellTest, AStallOfTwoSecondsRunsOneStepOfEachClock) {
 TEST_P(ShellTest, NoStepDueRendersNothing) {
   CountingScreen s("a", 12, 20);
   g_currentScreen = &s;
-  const uint32_t now = Now() + 1000;  // a clock of exactly 0 counts as unset
+  const uint32_t now = Now() + 1000;
   s.next_update = now + 5;
   s.next_anim = now;  // due at now, not before it
+  s.update_set = s.anim_set = true;
   FrameTick(now);
   EXPECT_EQ(s.updates + s.animations + s.renders, 0);
   g_currentScreen = nullptr;
