@@ -29,9 +29,12 @@ int32_t WrapDirection(int32_t d) {
   return d < 0 ? d + kDirectionCount : d;
 }
 
+// A pixel coordinate in 16.16, wrapping in 32 bits as the device's arithmetic did.
+int32_t ToFix(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 16); }
+
 // Whole pixels between two points (16.16 distance of the pixel coordinates, truncated).
 int32_t PixelDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  return FixDistance(x0 * kFixOne, y0 * kFixOne, x1 * kFixOne, y1 * kFixOne) / kFixOne;
+  return FixDistance(ToFix(x0), ToFix(y0), ToFix(x1), ToFix(y1)) / kFixOne;
 }
 
 void QuestMarkPosition(const MapActor* a, int32_t* mx, int32_t* my) {
@@ -145,11 +148,11 @@ void MapActor::SetStats(int32_t level_value, int32_t dex, int32_t str, int32_t d
   MapActor_UpdateHitPoints(this);
 }
 
-int32_t MapActor::GetDexterity() const { return nDex + dexBonus; }
+int32_t MapActor::GetDexterity() const { return WrapAdd(nDex, dexBonus); }
 int32_t MapActor::GetStrength() const { return nStr; }
-int32_t MapActor::GetDefense() const { return nDef + defBonus; }
+int32_t MapActor::GetDefense() const { return WrapAdd(nDef, defBonus); }
 int32_t MapActor::GetKnowledge() const { return nKnw; }
-int32_t MapActor::GetResistance() const { return nRes + resBonus; }
+int32_t MapActor::GetResistance() const { return WrapAdd(nRes, resBonus); }
 int32_t MapActor::GetMagicKind() const { return nMagic; }
 void MapActor::Heal(int32_t) {}
 void MapActor::AddDexterity(int32_t) {}
@@ -158,7 +161,7 @@ void MapActor::AddDefense(int32_t) {}
 void MapActor::AddKnowledge(int32_t) {}
 void MapActor::AddResistance(int32_t) {}
 int MapActor::TakeDamage(int32_t n, int) {
-  nHth -= n;
+  nHth = WrapAdd(nHth, -static_cast<int64_t>(n));
   return 1;
 }
 int MapActor::UseItem(InventoryEntry*) { return 0; }
@@ -168,18 +171,20 @@ void MapMonster::Heal(int32_t n) {
   const int32_t cap = monster ? monster->nHth : maxHp;
   nHth = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(nHth) + n, cap));
 }
-void MapMonster::AddDexterity(int32_t n) { nDex += n; }
-void MapMonster::AddStrength(int32_t n) { nStr += n; }
-void MapMonster::AddDefense(int32_t n) { nDef += n; }
-void MapMonster::AddKnowledge(int32_t n) { nKnw += n; }
-void MapMonster::AddResistance(int32_t n) { nRes += n; }
+void MapMonster::AddDexterity(int32_t n) { nDex = WrapAdd(nDex, n); }
+void MapMonster::AddStrength(int32_t n) { nStr = WrapAdd(nStr, n); }
+void MapMonster::AddDefense(int32_t n) { nDef = WrapAdd(nDef, n); }
+void MapMonster::AddKnowledge(int32_t n) { nKnw = WrapAdd(nKnw, n); }
+void MapMonster::AddResistance(int32_t n) { nRes = WrapAdd(nRes, n); }
 int MapMonster::UseItem(InventoryEntry* entry) {
   // A potion that is used up stays at 0 uses (it never wraps round to "unlimited").
   if (entry && entry->item && entry->item->iGroupId == 3 && entry->usage > 0) --entry->usage;
   return 0;
 }
 
-void MapActor_UpdateHitPoints(MapActor* a) { a->nHth = a->nLev * 15 + 25; }
+void MapActor_UpdateHitPoints(MapActor* a) {
+  a->nHth = WrapAdd(25, static_cast<int64_t>(a->nLev) * 15);
+}
 
 // --- placement and attaching ---------------------------------------------------------------
 
@@ -363,7 +368,7 @@ int MapActor_MoveTowards(MapActor* a, int32_t tx, int32_t ty, int move) {
   const int32_t length = FixSqrt((last_dx * last_dx + last_dy * last_dy) * kFixOne);
   const int32_t cost = static_cast<int32_t>((10 * static_cast<int64_t>(length)) / kFixOne);
   a->speed += 10 - cost;
-  a->walkPhase += cost;
+  a->walkPhase = WrapAdd(a->walkPhase, cost);
   return 3;
 }
 

@@ -193,6 +193,11 @@ class ActorCollision : public CollisionActors {
   const StoryWorld* world_;
 };
 
+// a + b in 32 bits, wrapping as the device's arithmetic did (statistics come from saves).
+inline int32_t WrapAdd(int32_t a, int64_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) + b));
+}
+
 // --- geometry and statistics ---------------------------------------------------------------
 // 0..39 in steps of 5, or -1 for (0, 0).
 int32_t DirectionFromVector(int32_t dx, int32_t dy);

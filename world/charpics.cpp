@@ -60,9 +60,9 @@ const std::string* PickLayer(const std::vector<std::string>& list, uint32_t valu
   return &list[value % list.size()];
 }
 
-Sprite* LoadPart(const std::string& name) {
-  const std::u16string file = NarrowToWide("npc/walk_parts/" + name + ".bmp");
-  return Sprite_CreateFromBitmap(file.c_str(), TRANS_COLOR, 0);
+Sprite* LoadSheetBitmap(const std::string& file, int32_t frame_height) {
+  const std::u16string wide = NarrowToWide(file);
+  return Sprite_CreateFromBitmap(wide.c_str(), TRANS_COLOR, frame_height);
 }
 
 // The standing sheet: the standing picture of each of the 8 sheet directions, in order.
@@ -91,18 +91,15 @@ std::string WalkSheetCacheKey(uint32_t body, uint32_t head, uint32_t hair, int f
   return key;
 }
 
-Sprite* BuildWalkSheet(StoryWorld* w, SpriteLayer* layer, uint32_t premade, uint32_t body,
-                       uint32_t head, uint32_t hair, int full) {
-  full = full ? 1 : 0;
-  const std::string* base = nullptr;
-  bool from_premade = premade != 0 || (body == 0 && head == 0 && hair == 0);
-  if (from_premade) {
+WalkSheetSource WalkSheetSourceOf(const StoryWorld* w, uint32_t premade, uint32_t body,
+                                  uint32_t head, uint32_t hair) {
+  WalkSheetSource src;
+  src.premade = premade != 0 || (body == 0 && head == 0 && hair == 0);
+  if (src.premade) {
     if (w->npcPremade.empty()) {
       plat::DebugOutput("gfx.ini: the list npcpremade is empty; character " +
                         std::to_string(premade) + " drawn transparent\n");
-      Sprite* blank = BlankSheet(full ? kFullHeight : kStandHeight);
-      MakeSheet(blank);
-      return blank;
+      return src;
     }
     size_t index = premade == 0 ? 0 : premade - 1;
     if (index >= w->npcPremade.size()) {
@@ -110,44 +107,56 @@ Sprite* BuildWalkSheet(StoryWorld* w, SpriteLayer* layer, uint32_t premade, uint
                         "; the first one is used\n");
       index = 0;
     }
-    base = &w->npcPremade[index];
+    src.files.push_back("npc/walk_full/" + w->npcPremade[index] + ".bmp");
+    return src;
+  }
+  const std::string* names[3] = {PickLayer(w->npcBody, body, "npcbody"),
+                                 PickLayer(w->npcHead, head, "npchead"),
+                                 PickLayer(w->npcHair, hair, "npchair")};
+  for (const std::string* name : names)
+    if (name) src.files.push_back("npc/walk_parts/" + *name + ".bmp");
+  return src;
+}
+
+Sprite* BuildWalkSheet(StoryWorld* w, SpriteLayer* layer, uint32_t premade, uint32_t body,
+                       uint32_t head, uint32_t hair, int full) {
+  full = full ? 1 : 0;
+  const WalkSheetSource src = WalkSheetSourceOf(w, premade, body, head, hair);
+  if (src.premade) {
+    if (src.files.empty()) {
+      Sprite* blank = BlankSheet(full ? kFullHeight : kStandHeight);
+      MakeSheet(blank);
+      return blank;
+    }
+    Sprite* sheet = LoadSheetBitmap(src.files[0], kWalkPictureSize);
+    if (full) return sheet;
+    return StandingFrom(layer, sheet);
   }
 
-  Sprite* sheet = nullptr;
-  if (!from_premade) {
-    const std::string key = WalkSheetCacheKey(body, head, hair, full);
-    const std::u16string wkey = NarrowToWide(key);
-    if (ImageCache_Find(g_imageCache, wkey.c_str(), 0) >= 0 &&
-        SpriteDefCache_Find(g_spriteDefCache, wkey.c_str(), 0) >= 0) {
-      Sprite* shared = new Sprite();
-      Sprite_Load(shared, wkey.c_str(), true);
-      return shared;
-    }
-    const std::string* names[3] = {PickLayer(w->npcBody, body, "npcbody"),
-                                   PickLayer(w->npcHead, head, "npchead"),
-                                   PickLayer(w->npcHair, hair, "npchair")};
-    sheet = BlankSheet(kFullHeight);
-    for (const std::string* name : names) {
-      if (!name) continue;
-      Sprite* part = LoadPart(*name);
-      part->x = part->y = 0;
-      SpriteLayer_RenderSpriteTo(layer, sheet, part);
-      delete part;
-    }
-    MakeSheet(sheet);
-    if (full) {
-      NameInCaches(sheet, key);
-      return sheet;
-    }
-    Sprite* stand = StandingFrom(layer, sheet);
-    NameInCaches(stand, key);
-    return stand;
+  // A composed look: shared through the caches under its key.
+  const std::string key = WalkSheetCacheKey(body, head, hair, full);
+  const std::u16string wkey = NarrowToWide(key);
+  if (ImageCache_Find(g_imageCache, wkey.c_str(), 0) >= 0 &&
+      SpriteDefCache_Find(g_spriteDefCache, wkey.c_str(), 0) >= 0) {
+    Sprite* shared = new Sprite();
+    Sprite_Load(shared, wkey.c_str(), true);
+    return shared;
   }
-
-  const std::u16string file = NarrowToWide("npc/walk_full/" + *base + ".bmp");
-  sheet = Sprite_CreateFromBitmap(file.c_str(), TRANS_COLOR, kWalkPictureSize);
-  if (full) return sheet;
-  return StandingFrom(layer, sheet);
+  Sprite* sheet = BlankSheet(kFullHeight);
+  for (const std::string& file : src.files) {
+    Sprite* part = LoadSheetBitmap(file, 0);
+    part->x = part->y = 0;
+    SpriteLayer_RenderSpriteTo(layer, sheet, part);
+    delete part;
+  }
+  MakeSheet(sheet);
+  if (full) {
+    NameInCaches(sheet, key);
+    return sheet;
+  }
+  Sprite* stand = StandingFrom(layer, sheet);
+  NameInCaches(stand, key);
+  return stand;
 }
 
 SpriteGroup* BuildNpcHeadPortrait(void*, SpriteLayer* layer, int32_t x, int32_t y,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class StoryWorld;
 struct M_NPC;
@@ -17,6 +18,17 @@ struct SpriteLayer;
 constexpr int32_t kWalkPictureSize = 32;
 constexpr int32_t kWalkSheetPictures = 24;
 constexpr int32_t kStandSheetPictures = 8;
+
+// The bitmaps a look is drawn from: a premade character's sheet ("npc/walk_full/%s.bmp"),
+// or the body, head and hair layers that are not 0 ("npc/walk_parts/%s.bmp", in drawing
+// order). Numbers outside a list wrap round it (a premade number outside its list takes the
+// first entry); a list that is empty gives nothing for its layer.
+struct WalkSheetSource {
+  bool premade = false;
+  std::vector<std::string> files;
+};
+WalkSheetSource WalkSheetSourceOf(const StoryWorld* world, uint32_t premade, uint32_t body,
+                                  uint32_t head, uint32_t hair);
 
 // "@npc@%d@%d@%d@%d": body, head, hair and the full-sheet flag.
 std::string WalkSheetCacheKey(uint32_t body, uint32_t head, uint32_t hair, int full);

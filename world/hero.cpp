@@ -34,26 +34,26 @@ void MapHero::InitNamed(int32_t level_value, int32_t dex, int32_t str, int32_t d
   MapHero_Reset(this, narrow.c_str());
 }
 
-int32_t MapHero::GetDexterity() const { return nDexPlus + combat.dex; }
+int32_t MapHero::GetDexterity() const { return WrapAdd(nDexPlus, combat.dex); }
 
 int32_t MapHero::GetStrength() const {
-  int32_t s = nStrPlus + combat.str;
+  int32_t s = WrapAdd(nStrPlus, combat.str);
   if (itemInUse && itemInUse->item) {
-    s += itemInUse->item->Effect;
+    s = WrapAdd(s, itemInUse->item->Effect);
     if (itemInUse->item->Effect == 0) s = std::min(s, 3);
   }
   return s;
 }
 
-int32_t MapHero::GetDefense() const { return nDefPlus + combat.def; }
+int32_t MapHero::GetDefense() const { return WrapAdd(nDefPlus, combat.def); }
 
 int32_t MapHero::GetKnowledge() const {
-  int32_t k = nKnwPlus + combat.knw;
-  if (itemInUse && itemInUse->item) k += itemInUse->item->Effect;
+  int32_t k = WrapAdd(nKnwPlus, combat.knw);
+  if (itemInUse && itemInUse->item) k = WrapAdd(k, itemInUse->item->Effect);
   return k;
 }
 
-int32_t MapHero::GetResistance() const { return nResPlus + combat.res; }
+int32_t MapHero::GetResistance() const { return WrapAdd(nResPlus, combat.res); }
 
 int32_t MapHero::GetMagicKind() const {
   if (itemInUse && itemInUse->item && itemInUse->item->iGroupId == ITEM_GROUP_WAND)
@@ -65,16 +65,16 @@ void MapHero::Heal(int32_t n) {
   nHth = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(nHth) + n, nHthMax));
 }
 
-void MapHero::AddDexterity(int32_t n) { combat.dex += n; }
-void MapHero::AddStrength(int32_t n) { combat.str += n; }
-void MapHero::AddDefense(int32_t n) { combat.def += n; }
-void MapHero::AddKnowledge(int32_t n) { combat.knw += n; }
-void MapHero::AddResistance(int32_t n) { combat.res += n; }
+void MapHero::AddDexterity(int32_t n) { combat.dex = WrapAdd(combat.dex, n); }
+void MapHero::AddStrength(int32_t n) { combat.str = WrapAdd(combat.str, n); }
+void MapHero::AddDefense(int32_t n) { combat.def = WrapAdd(combat.def, n); }
+void MapHero::AddKnowledge(int32_t n) { combat.knw = WrapAdd(combat.knw, n); }
+void MapHero::AddResistance(int32_t n) { combat.res = WrapAdd(combat.res, n); }
 
 int MapHero::TakeDamage(int32_t n, int physical) {
-  nHth -= n;
-  if (physical) nLevDamPhy += n;
-  else nLevDamMag += n;
+  nHth = WrapAdd(nHth, -static_cast<int64_t>(n));
+  if (physical) nLevDamPhy = WrapAdd(nLevDamPhy, n);
+  else nLevDamMag = WrapAdd(nLevDamMag, n);
   hit = 1;
   return 1;
 }
@@ -97,7 +97,7 @@ int MapHero::UseItem(InventoryEntry* entry) {
 
 int MapHero::CanUseItem(const InventoryEntry* entry) const {
   if (!entry || !entry->item) return 0;
-  return nKnwPlus + combat.knw >= static_cast<int32_t>(entry->item->Knowledge) ? 1 : 0;
+  return static_cast<int64_t>(nKnwPlus) + combat.knw >= entry->item->Knowledge ? 1 : 0;
 }
 
 // --- reset and profile ---------------------------------------------------------------------
@@ -109,7 +109,7 @@ int32_t MapHero_ComputeProfile(MapHero* h) {
   const int64_t p_dex = static_cast<int64_t>(h->nDex) * 100 / sum;
   const int64_t p_str = static_cast<int64_t>(h->nStr) * 100 / sum;
   const int64_t p_knw = static_cast<int64_t>(h->nKnw) * 100 / sum;
-  const int32_t l = h->nLev / 10;
+  const int32_t l = h->nLev / 10;  // |l| stays below 2^28: the bonuses cannot overflow
   if (p_dex > 50) { h->nProfil = 1; h->nProfilRes = 2 * l; }
   if (p_str > 50) { h->nProfil = 2; h->nProfilDef = 2 * l; }
   if (p_knw > 50) { h->nProfil = 3; h->nProfilDef = 2 * l; }
