@@ -153,7 +153,8 @@ bool EffectPath_Build(EffectPath* path, const EffectPoint* points, int32_t n) {
   }
   auto tangent = [&](int32_t i) {
     const int32_t j = std::clamp(i, 1, n - 2);
-    return EffectPoint{(points[j + 1].x - points[j - 1].x) / 4, (points[j + 1].y - points[j - 1].y) / 4};
+    return EffectPoint{static_cast<int32_t>((static_cast<int64_t>(points[j + 1].x) - points[j - 1].x) / 4),
+                       static_cast<int32_t>((static_cast<int64_t>(points[j + 1].y) - points[j - 1].y) / 4)};
   };
   path->controls.reserve(static_cast<size_t>(3 * n - 2));
   const EffectPoint t0 = tangent(0);

@@ -17,7 +17,9 @@ namespace {
 inline int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 __extension__ typedef __int128 Wide;
 inline int32_t NonZero(int32_t v) { return v == 0 ? 1 : v; }
-inline int32_t AtLeastOne(int32_t v) { return v < 1 ? 1 : v; }
+// Place coordinates and collect distances beyond these are cut (pixels).
+constexpr int32_t kMaxPlace = 1 << 20;
+constexpr int64_t kMaxDistance = 1 << 20;
 
 }  // namespace
 
@@ -33,7 +35,8 @@ std::u16string EffectKeys::WStr(const char* key, const char16_t* def) const {
 std::vector<EffectPoint> EffectKeys::Places() const {
   std::vector<EffectPoint> points;
   for (uint32_t i = 0; IniFile_HasValue(ini, "Place", section, i, 0); ++i)
-    points.push_back({IniFile_GetInt(ini, 0, "Place", section, i, 0), IniFile_GetInt(ini, 0, "Place", section, i, 1)});
+    points.push_back({std::clamp(IniFile_GetInt(ini, 0, "Place", section, i, 0), -kMaxPlace, kMaxPlace),
+                      std::clamp(IniFile_GetInt(ini, 0, "Place", section, i, 1), -kMaxPlace, kMaxPlace)});
   return points;
 }
 
@@ -151,8 +154,13 @@ std::unique_ptr<ParticleSystem> ParticleSystem_Create(const std::u16string& spri
   // Divisors from the file are never 0.
   p.P1 = NonZero(p.P1);
   p.P2 = NonZero(p.P2);
-  p.CollectdistX = AtLeastOne(std::abs(p.CollectdistX));
-  p.CollectdistY = AtLeastOne(std::abs(p.CollectdistY));
+  auto magnitude = [](int32_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(std::llabs(static_cast<int64_t>(v)), 1, kMaxDistance));
+  };
+  p.CollectdistX = magnitude(p.CollectdistX);
+  p.CollectdistY = magnitude(p.CollectdistY);
+  p.Collectspeed = magnitude(p.Collectspeed);
+  p.ChgAlpha = std::clamp(p.ChgAlpha, -64, 64);  // alphas run 0..32: larger steps change nothing
   if (p.SpawnCount > kMaxSpawnCount) {
     plat::DebugOutput("ActionPlayer: SpawnCount " + std::to_string(p.SpawnCount) + " cut to " +
                       std::to_string(kMaxSpawnCount) + "\n");
@@ -293,7 +301,7 @@ int32_t ParticleSystem_Update(ParticleSystem* ps, SpriteLayer* E) {
       if (nx == s->x && ny == s->y) {
         Sprite_SetPos(s, part.x, part.y, 5);
       } else {
-        const int32_t cs = std::abs(p.Collectspeed);
+        const int32_t cs = p.Collectspeed;
         Sprite_SetPos(s, s->x + std::clamp(nx - s->x, -cs, cs), s->y + std::clamp(ny - s->y, -cs, cs), 5);
       }
     }

@@ -545,7 +545,8 @@ struct SpecialEffect : EffectImpl {
     Effect_RemoveFromLayer(layer, copy);
     Sprite_SetAlpha(sprite, 32);
   }
-  void Release(EffectContext&) override { End(); }
+  // Its start left the sprite's alpha alone: going early only takes the copy away.
+  void Release(EffectContext&) override { Effect_RemoveFromLayer(layer, copy); }
 };
 
 }  // namespace
@@ -708,7 +709,7 @@ void Effect_BuildSpriteType(int32_t type, const EffectKeys& k, EffectContext& c)
       fx->layer = L;
       fx->sprite = s;
       fx->startAlpha = k.Int("StartAlpha", 32);
-      fx->chgAlpha = k.Int("ChgAlpha", 1);
+      fx->chgAlpha = std::clamp(k.Int("ChgAlpha", 1), -64, 64);
       fx->paint = k.Int("Paint", 20);
       fx->colour = PackRgb(k.Int("Red", 31), k.Int("Green", 63), k.Int("Blue", 31));
       fx->lastFrame = s->frame;

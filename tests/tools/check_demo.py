@@ -983,6 +983,66 @@ def check_game_files(fs, cache):
         check_spr(fs, s, cache)
 
 
+ACTION_SYMBOLS = {"PLAY_ALWAYS": 1, "PLAY_SMALLDAMAGE": 2, "PLAY_BIGDAMAGE": 4, "PLAY_MONSTER_BIGDAMAGE": 8,
+                  "ON_SPRITE1": 0, "ON_SPRITE2": 1}
+EFFECT_TYPES = ["PARTICLESYS", "PIXELWAVE", "PIXELAURA", "DRAGONFLY", "ANIMTRAIL", "COLORCHANGER", "RESIZESPRITE",
+                "DIZZY", "EARTHSHAKE", "SNAKE", "GHOST", "MOVE", "SPECIALEFFECT", "LIGHTNING", "LENSFLAIR",
+                "CIRCLEPATH", "SNAKEX", "PARTICLESYSX", "PARTICLESYSX2"]
+EFFECT_SYMBOLS = dict({n: i for i, n in enumerate(EFFECT_TYPES)}, GREY=0, RED=1, GREEN=2, BLUE=3)
+# the sprites the effect types load by fixed names
+EFFECT_SPRITES = {"DRAGONFLY": ["combat/fej.spr"],
+                  "LENSFLAIR": ["gfx/light.spr", "gfx/flair1.spr", "gfx/flair2.spr", "gfx/flair3.spr",
+                                "gfx/rainbow.spr"]}
+
+
+def check_combat(fs, cache):
+    """Every action script reads, and every effect it starts exists with a known type and the
+    sprites and sounds it names; every effect type is shown by some effect."""
+    used_types = set()
+    actions = sorted(n for n in fs.names() if n.startswith("actions/") and n.endswith(".txt"))
+    if not actions:
+        fail("no action scripts")
+    for name in actions:
+        sec = name[len("actions/"):-4]
+        ini = Ini(fs.read(name).decode("latin-1"), ACTION_SYMBOLS, name)
+        for key, ident in ini.unknown:
+            fail("%s: unknown symbol %s in %s" % (name, ident, key))
+        if sec.lower() not in ini.sections:
+            fail("%s: no section [%s]" % (name, sec))
+        for inst in range(ini.instances("Sound", sec)):
+            snd = ini.string("Sound", sec, inst, 2)
+            if snd and not fs.exists(snd):
+                fail("%s: sound %s missing" % (name, snd))
+        for inst in range(ini.instances("Animation", sec)):
+            ini.string("Animation", sec, inst, 2)
+        for inst in range(ini.instances("Effect", sec)):
+            fx = ini.string("Effect", sec, inst, 3)
+            if not fx:
+                continue
+            data = fs.read("effects/%s.txt" % fx)
+            if data is None:
+                fail("%s: effect %s has no effects/%s.txt" % (name, fx, fx))
+                continue
+            e = Ini(data.decode("latin-1"), EFFECT_SYMBOLS, fx)
+            for key, ident in e.unknown:
+                fail("effects/%s.txt: unknown symbol %s in %s" % (fx, ident, key))
+            if fx.lower() not in e.sections:
+                fail("effects/%s.txt: no section [%s]" % (fx, fx))
+            t = e.integer("Type", fx, need=True)
+            if t is None or not 0 <= t < len(EFFECT_TYPES):
+                fail("effects/%s.txt: type %s" % (fx, t))
+                continue
+            used_types.add(EFFECT_TYPES[t])
+            for key in ("Sprite", "Sprite1", "Sprite2"):
+                if e.get(key, fx) is not None:
+                    check_spr(fs, e.string(key, fx), cache)
+            for spr_name in EFFECT_SPRITES.get(EFFECT_TYPES[t], []):
+                check_spr(fs, spr_name, cache)
+    for t in EFFECT_TYPES:
+        if t not in used_types:
+            fail("no action shows the effect type %s" % t)
+
+
 def check_sound(fs):
     for name in sorted(fs.names()):
         if name.endswith(".wav"):
@@ -1029,6 +1089,7 @@ def main():
     check_story(fs, cache)
     check_game_files(fs, cache)
     check_sound(fs)
+    check_combat(fs, cache)
     for e in errors:
         print("demo check:", e)
     print("demo check: %d problem(s), %d files" % (len(errors), len(fs.names())))
