@@ -24,10 +24,12 @@
 #include "story/story_world.h"
 #include "ui/controls.h"
 #include "ui/pageset.h"
+#include "world/collision.h"
+#include "world/mapblock.h"
 #include "world/region.h"
-#include "world/stub_actors.h"
 
 GameScreen* g_gameScreen = nullptr;
+bool g_gameScreenStartWalking = false;
 
 ActionQueue::ActionQueue() = default;
 ActionQueue::~ActionQueue() = default;
@@ -75,6 +77,7 @@ void Report(const std::string& text) {
 
 GameScreen::GameScreen(Display* display_in, const char* name_in) : Screen(display_in, name_in) {
   g_gameScreen = this;
+  g_gameHost = this;
   GameState* (*const factories[12])(GameScreen*) = {
       CreateWalkingState, CreateZoomState,  CreateMenuState,      CreateTalkingState,
       CreateStoryState,   CreateInventoryState, CreateItemState,  CreateGameIoState,
@@ -90,7 +93,9 @@ GameScreen::~GameScreen() {
   }
   current_state = nullptr;
   states.DeleteAll();
+  if (Collision_Context().grid == &blocks) Collision_SetContext(nullptr, nullptr);
   if (g_gameScreen == this) g_gameScreen = nullptr;
+  if (g_gameHost == this) g_gameHost = nullptr;
 }
 
 Screen* CreateGameScreen(Display* display) { return new GameScreen(display, "Game"); }
@@ -103,8 +108,7 @@ StoryWorld* GameScreen_World(GameScreen* game) {
 }
 
 MapHero* GameScreen_Hero(GameScreen* game) {
-  StoryWorld* w = GameScreen_World(game);
-  return w != nullptr ? static_cast<MapHero*>(w->hero.get()) : nullptr;
+  return Actors_HeroOf(GameScreen_World(game));
 }
 
 MS_MAPLEVEL* GameScreen_CurrentLevel(GameScreen* game) {
@@ -135,6 +139,8 @@ void GameScreen::Enter(intptr_t) {
   world->currentLevelUID = first->UID;
 
   blocks.Forget();
+  collision_actors = Actors_CreateCollision(world);
+  Collision_SetContext(&blocks, collision_actors.get());
   scene = Screen_CreateScene(this);
   if (scene != nullptr) {
     Scene_SetScroll(scene, 0, 0);
@@ -169,7 +175,7 @@ void GameScreen::Enter(intptr_t) {
   if (GameScreen_LoadStoryStart(this) == 1) {
     MapHero* hero = GameScreen_Hero(this);
     if (hero != nullptr) {
-      hero->nMoney = 1000;
+      Actors_SetHeroMoney(hero, 1000);
       for (auto& group : world->itemGroups)
         if (group->Type < 7)
           for (auto& item : group->lItems) Actors_AddItemByUid(world, hero, item->UID);
@@ -183,9 +189,10 @@ void GameScreen::Enter(intptr_t) {
   MapHero* hero = GameScreen_Hero(this);
   if (hero != nullptr &&
       (StoryWorld_LoadAutosave(world) || StoryWorld_LoadGame(world, "savegame\\newgame.gam"))) {
-    last_region = OrEmpty(world->model != nullptr ? world->model->RegionNameOfLevel(*world, hero->levelUID) : nullptr);
+    const uint32_t level_uid = Actors_HeroLevelUid(hero);
+    last_region = OrEmpty(world->model != nullptr ? world->model->RegionNameOfLevel(*world, level_uid) : nullptr);
     has_last_region = true;
-    GameScreen_Teleport(this, hero->levelUID, Actors_HeroX(hero), Actors_HeroY(hero), Actors_HeroDirection(hero));
+    GameScreen_Teleport(this, level_uid, Actors_HeroX(hero), Actors_HeroY(hero), Actors_HeroDirection(hero));
     Actors_DetachHero(this, hero);
     Actors_AttachHero(this, hero);
   } else {
@@ -218,6 +225,8 @@ void GameScreen::Enter(intptr_t) {
     GameScreen_CreateHpBar(this);
     GameScreen_RefreshWalkHud(this);
   }
+
+  if (g_gameScreenStartWalking) GameScreen_SwitchState(this, "Walking", 0);
 }
 
 void GameScreen::Leave() {
@@ -232,6 +241,7 @@ void GameScreen::Leave() {
   GameScreen_DestroyActionPlayer(this);
   UnloadLevel();
   GameScreen_UnloadAllMapBlocks(this);
+  if (Collision_Context().grid == &blocks) Collision_SetContext(nullptr, nullptr);
 }
 
 // ---- ticks ---------------------------------------------------------------------------
@@ -249,12 +259,7 @@ void GameScreen::Update() {
 void GameScreen_ReanimateBlocks(GameScreen* game) {
   for (int32_t row = 0; row < kBlockGridSide; ++row)
     for (int32_t col = 0; col < kBlockGridSide; ++col)
-      if (SpriteGroup* g = game->blocks.AnimObjects(col, row))
-        for (int32_t i = 0; i < g->records.count; ++i)
-          if (Sprite* s = g->records.items[i].sprite) {
-            if (s->layer != nullptr) SpriteLayer_SetSpriteFrame(s->layer, s, game->tile_phase);
-            else Sprite_SetFrame(s, game->tile_phase);
-          }
+      if (SpriteGroup* g = game->blocks.AnimObjects(col, row)) SpriteGroup_SetFrame(g, game->tile_phase);
 }
 
 namespace {
@@ -675,4 +680,79 @@ void UiPageSet_SetControlTextW(UiPageSet* set, const char16_t* control, const ch
   UiControl* c = UiPage_FindControl(page, control);
   if (c == nullptr) return;
   UiControl_SetText(c, text != nullptr ? text : u"");
+}
+
+// ---- the story layer's view ----------------------------------------------------------
+
+namespace {
+
+GameState* StateNamed(GameScreen* game, const char* name) {
+  return dynamic_cast<GameState*>(Screen_FindState(game, name));
+}
+
+}  // namespace
+
+const char* GameScreen::CurrentStateName() {
+  return current_state != nullptr ? current_state->name.c_str() : nullptr;
+}
+void GameScreen::SwitchState(const char* state, intptr_t argument) { GameScreen_SwitchState(this, state, argument); }
+void GameScreen::ShowItemPopup(uint32_t item_uid, int32_t amount) {
+  popup.return_state = current_state != nullptr ? current_state->name : std::string();
+  popup.item_uid = item_uid;
+  popup.amount = amount;
+  GameScreen_SwitchState(this, "Item", reinterpret_cast<intptr_t>(&popup));
+}
+void GameScreen::QueueAction(const M_ACTION& action) { GameScreen_QueueAction(this, &action); }
+void GameScreen::SetFade(int32_t kind, int32_t code, intptr_t a, intptr_t b) { GameScreen_SetFade(this, kind, code, a, b); }
+void GameScreen::SetInputLock(uint32_t flag) { GameScreen_SetInputLock(this, flag != 0 ? 1 : 0); }
+void GameScreen::PlayMusic(const char* module, uint32_t order) {
+  GameScreen_PlayMusic(this, module, static_cast<int32_t>(order));
+}
+void GameScreen::StopMusic() { GameScreen_StopMusic(this); }
+void GameScreen::SetMusicLock(bool on) { music_lock = on ? 1 : 0; }
+void GameScreen::SetPanTarget(int32_t x, int32_t y) {
+  pan_x = x;
+  pan_y = y;
+}
+void GameScreen::SetCameraCountdown(int32_t n) { camera_countdown = n; }
+void GameScreen::StepCamera() { GameScreen_StepCamera(this); }
+void GameScreen::StreamMapBlocks(int32_t x, int32_t y, bool incremental, bool force) {
+  GameScreen_StreamMapBlocks(this, x, y, incremental ? 1 : 0, force ? 1 : 0);
+}
+void GameScreen::DropMapBlock(uint32_t block_column, uint32_t block_row, bool objects) {
+  if (block_column >= static_cast<uint32_t>(kBlockGridSide) || block_row >= static_cast<uint32_t>(kBlockGridSide)) return;
+  const int32_t c = static_cast<int32_t>(block_column), r = static_cast<int32_t>(block_row);
+  if (objects) Blocks_RemoveObjects(this, c, r);
+  else Blocks_RemoveGround(this, c, r);
+}
+void GameScreen::InvalidateMapLayers() {
+  if (object_layer != nullptr) Layer_Invalidate(object_layer);
+  if (ground_layer != nullptr) Layer_Invalidate(ground_layer);
+}
+void GameScreen::RefreshLevelIfCurrent(StoryRecord* level, uint32_t x, uint32_t y) {
+  GameScreen_RefreshLevelIfCurrent(this, dynamic_cast<MS_MAPLEVEL*>(level), static_cast<int32_t>(x),
+                                   static_cast<int32_t>(y));
+}
+uint32_t GameScreen::WeatherKind() { return static_cast<uint32_t>(weather_kind); }
+void GameScreen::ClearWeather() { GameScreen_ClearWeather(this); }
+void GameScreen::SetWeather(uint32_t kind) { GameScreen_SetWeather(this, kind); }
+void GameScreen::UpdateHpBar(int32_t health) { GameScreen_UpdateHpBar(this, health); }
+void GameScreen::DetachHeroSprite() { Actors_DetachHero(this, GameScreen_Hero(this)); }
+void GameScreen::AttachHeroSprite() { Actors_AttachHero(this, GameScreen_Hero(this)); }
+void GameScreen::AttachActorSprite(WorldObject* instance) { Actors_Attach(this, instance); }
+void GameScreen::SetWalkTarget(int32_t x, int32_t y) {
+  if (GameState* s = StateNamed(this, "Walking")) s->SetWalkTarget(x, y);
+}
+void GameScreen::SetScriptWait(uint32_t steps) {
+  if (GameState* s = StateNamed(this, "Walking")) s->SetScriptWait(steps);
+}
+void GameScreen::SetScriptedWalker(WorldObject* instance) {
+  if (GameState* s = StateNamed(this, "Walking")) s->SetScriptedWalker(instance);
+}
+void GameScreen::SetPortraitPart(uint32_t part, uint32_t value) {
+  if (state_number != STATE_TALKING || current_state == nullptr) return;
+  if (auto* s = dynamic_cast<GameState*>(current_state)) s->SetPortraitPart(part, value);
+}
+void GameScreen::ShowCharacterSelect(int32_t argument) {
+  if (GameState* s = StateNamed(this, "Menu")) s->ShowCharacterSelect(argument);
 }

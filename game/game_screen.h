@@ -13,6 +13,7 @@
 
 #include "frame/screen.h"
 #include "game/game_state.h"
+#include "story/game_host.h"
 #include "world/block_grid.h"
 
 struct Display;
@@ -26,6 +27,7 @@ struct UiPageSet;
 struct M_ACTION;
 struct MS_MAPLEVEL;
 struct ActionPlayer;
+class CollisionActors;
 
 // Depths of the game screen's own layers in its scene.
 enum : int32_t {
@@ -63,7 +65,7 @@ struct ActionQueue {
 // The streamed window's "none".
 constexpr int32_t kNoWindow = 10000;
 
-class GameScreen : public Screen {
+class GameScreen : public Screen, public GameHost {
  public:
   // GameScreen_Init: registers the twelve states and sets the global game pointer.
   GameScreen(Display* display, const char* name);
@@ -81,6 +83,37 @@ class GameScreen : public Screen {
   virtual void LoadLevel();
   // Unloads the level this screen loaded (nothing when none is loaded).
   virtual void UnloadLevel();
+
+  // The story layer's view of the screen.
+  const char* CurrentStateName() override;
+  void SwitchState(const char* name, intptr_t argument) override;
+  void ShowItemPopup(uint32_t item_uid, int32_t amount) override;
+  void QueueAction(const M_ACTION& action) override;
+  void SetFade(int32_t kind, int32_t code, intptr_t a, intptr_t b) override;
+  void SetInputLock(uint32_t flag) override;
+  void PlayMusic(const char* name, uint32_t order) override;
+  void StopMusic() override;
+  void SetMusicLock(bool on) override;
+  void SetPanTarget(int32_t x, int32_t y) override;
+  void SetCameraCountdown(int32_t n) override;
+  void StepCamera() override;
+  void StreamMapBlocks(int32_t x, int32_t y, bool incremental, bool force) override;
+  void DropMapBlock(uint32_t block_column, uint32_t block_row, bool objects) override;
+  void InvalidateMapLayers() override;
+  void RefreshLevelIfCurrent(StoryRecord* level, uint32_t x, uint32_t y) override;
+  uint32_t WeatherKind() override;
+  void ClearWeather() override;
+  void SetWeather(uint32_t kind) override;
+  void UpdateHpBar(int32_t health) override;
+  void DetachHeroSprite() override;
+  void AttachHeroSprite() override;
+  void AttachActorSprite(WorldObject* instance) override;
+  uint32_t UpdatePeriod() override { return update_period; }
+  void SetWalkTarget(int32_t x, int32_t y) override;
+  void SetScriptWait(uint32_t steps) override;
+  void SetScriptedWalker(WorldObject* instance) override;
+  void SetPortraitPart(uint32_t part, uint32_t value) override;
+  void ShowCharacterSelect(int32_t argument) override;
 
   GameManager* game_manager = nullptr;
 
@@ -153,10 +186,16 @@ class GameScreen : public Screen {
     intptr_t a = 0, b = 0;
   };
   KeptNotice kept_notice;
+
+  ItemPopupRecord popup;  // the record the last item popup was entered with
+  std::unique_ptr<CollisionActors> collision_actors;  // the characters the collision test sees
 };
 
 // The one game screen (null while none exists).
 extern GameScreen* g_gameScreen;
+
+// Developer option: enter "Walking" at the end of the screen's Enter (off by default).
+extern bool g_gameScreenStartWalking;
 
 // Creates the screen "Game" on the display (start-up's game-screen service).
 Screen* CreateGameScreen(Display* display);

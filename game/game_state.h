@@ -8,8 +8,11 @@
 
 #include "frame/screen.h"
 
+#include <string>
+
 class StoryWorld;
 struct MapHero;
+struct WorldObject;
 class GameScreen;
 
 enum GameStateNumber : int32_t {
@@ -57,13 +60,31 @@ class GameState : public ScreenState {
   // OnFade(notice, code, a, b) -> int are those of ScreenState; the defaults are empty and
   // OnFade returns 0.
 
-  // The walking state's scripted walker, which the camera follows while one walks.
-  // False when there is none (every other state).
+  // Hooks through which the game screen passes script requests on to the state that
+  // serves them; every other state keeps the empty defaults.
+  // "Walking": the scripted walker the camera follows (false when none walks), the hero's
+  // scripted walk target, the script wait in update steps, the scripted walker itself
+  // (kept as a handle: the instance can be deleted by a level change).
   virtual bool ScriptedWalkerPosition(int32_t* x, int32_t* y) { return false; }
+  virtual void SetWalkTarget(int32_t x, int32_t y) {}
+  virtual void SetScriptWait(uint32_t steps) {}
+  virtual void SetScriptedWalker(WorldObject* instance) {}
+  // "Talking": portrait part 1..9 and its value.
+  virtual void SetPortraitPart(uint32_t part, uint32_t value) {}
+  // "Menu": the character selection page.
+  virtual void ShowCharacterSelect(int32_t argument) {}
 
   StoryWorld* world = nullptr;
   MapHero* hero = nullptr;
   GameScreen* game = nullptr;
+};
+
+// What the state "Item" is entered with: the state to return to, the item (0 for gold)
+// and the amount.
+struct ItemPopupRecord {
+  std::string return_state;
+  uint32_t item_uid = 0;
+  int32_t amount = 0;
 };
 
 // Caches world, hero and game from the owning screen and sets the screen's state number

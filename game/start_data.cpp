@@ -7,7 +7,6 @@
 #include "game/world_adapter.h"
 #include "story/story_world.h"
 #include "world/region.h"
-#include "world/stub_actors.h"
 
 int32_t GameScreen_LoadStoryStart(GameScreen* game) {
   StoryWorld* world = GameScreen_World(game);
@@ -32,23 +31,12 @@ int32_t GameScreen_LoadStoryStart(GameScreen* game) {
     // Widened before the multiplication: a position far outside any level stays a number.
     const int64_t px = static_cast<int64_t>(pos_x) * 32, py = static_cast<int64_t>(pos_y) * 32;
     auto fit = [](int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
-    if (level != nullptr) {
-      hero->level = static_cast<MS_MAPLEVEL*>(level);
-      hero->levelUID = level->UID;
-    }
-    Actors_AttachHeroAt(game, hero, fit(px), fit(py));
+    Actors_AttachHeroAt(game, hero, static_cast<MS_MAPLEVEL*>(level), fit(px), fit(py));
     const char16_t* name = IniFile_GetWString(&ini, u"hero", "Name", "Hero", 0, 0);
     Actors_InitHero(hero, hero_value("Dexterity"), hero_value("Strength"), hero_value("Defence"),
                     hero_value("Knowledge"), hero_value("Resistance"), name);
-    hero->nMoney = static_cast<uint32_t>(hero_value("Money"));
-    hero->nLev = static_cast<uint32_t>(hero_value("Level"));
-    hero->nExp = static_cast<uint32_t>(hero_value("Experience"));
-    const int32_t health = hero_value("Health");
-    if (health != 0) {
-      hero->nHth = static_cast<uint32_t>(health);
-      hero->nHthMax = static_cast<uint32_t>(health);
-    }
-    hero->nIdx[0] = hero->nIdx[1] = hero->nIdx[2] = 0;
+    Actors_SetHeroStartValues(hero, hero_value("Money"), hero_value("Level"), hero_value("Experience"),
+                              hero_value("Health"));
 
     for (uint32_t i = 0; IniFile_HasValue(&ini, "QUEST", "QUESTS", i, 0); ++i) {
       const char* quest = IniFile_GetString(&ini, "?", "QUEST", "QUESTS", i, 0);

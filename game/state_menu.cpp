@@ -12,7 +12,7 @@
 #include "story/story_world.h"
 #include "ui/gameframe.h"
 #include "ui/pageset.h"
-#include "world/stub_actors.h"
+#include "game/world_adapter.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ class MenuState : public GameState {
     }
     if (target.rfind(u"*STARTGAME", 0) == 0) {
       if (world != nullptr && StoryWorld_LoadNewGame(world) && hero != nullptr)
-        GameScreen_Teleport(game, hero->levelUID, hero->posX, hero->posY, hero->drawDir);
+        GameScreen_Teleport(game, Actors_HeroLevelUid(hero), Actors_HeroX(hero), Actors_HeroY(hero),
+                            Actors_HeroDirection(hero));
       GameScreen_SwitchState(game, "Walking", 1);
       return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class GameScreen;
 struct WorldObject;
@@ -13,8 +14,10 @@ struct SpriteLayer;
 struct MS_MAPLEVEL;
 class StoryWorld;
 
-// Hero on the object layer at its position (x, y pixels) on its level.
-void Actors_AttachHeroAt(GameScreen* game, MapHero* hero, int32_t x, int32_t y);
+// The world's hero, or null.
+MapHero* Actors_HeroOf(StoryWorld* world);
+// Hero on the object layer at (x, y pixels) on the level.
+void Actors_AttachHeroAt(GameScreen* game, MapHero* hero, MS_MAPLEVEL* level, int32_t x, int32_t y);
 void Actors_AttachHero(GameScreen* game, MapHero* hero);
 void Actors_DetachHero(GameScreen* game, MapHero* hero);
 // A character or monster instance of a level.
@@ -30,6 +33,13 @@ void Actors_InitHero(MapHero* hero, int32_t dexterity, int32_t strength, int32_t
                      int32_t knowledge, int32_t resistance, const char16_t* name);
 // Gives the character instances of `level` made from the character `npc_uid` a quest mark.
 void Actors_SetQuestMark(WorldObject* actor, uint32_t npc_uid, int32_t mark);
+// Money, level and experience; a non-zero health becomes current and maximum health; the
+// three scroll positions of the hero's lists go back to 0.
+void Actors_SetHeroStartValues(MapHero* hero, int32_t money, int32_t level, int32_t experience, int32_t health);
+void Actors_SetHeroMoney(MapHero* hero, int32_t money);
+void Actors_SetHeroPosition(MapHero* hero, int32_t x, int32_t y);
+// Whether the hero may not stand with its sprite at (x, y).
+bool Actors_HeroBlockedAt(const MapHero* hero, int32_t x, int32_t y);
 // Appends an inventory entry for the item (nothing equipped).
 void Actors_AddItemByUid(StoryWorld* world, MapHero* hero, uint32_t item_uid);
 // Hero position (pixels) and health.
@@ -54,3 +64,11 @@ void Blocks_RemoveAll(GameScreen* game);
 
 // Adds the quest to the hero's log (once) and sets that entry's done flag.
 void Actors_AddQuest(StoryWorld* world, MapHero* hero, uint32_t quest_uid, int32_t done);
+
+// The characters of the world as the collision test sees them.
+class CollisionActors;
+std::unique_ptr<CollisionActors> Actors_CreateCollision(StoryWorld* world);
+
+// Tests the current level's triggers in the trigger-check context the caller set and queues
+// the actions of those that fire; 1 when one fired.
+int32_t Triggers_CheckLevel(GameScreen* game, StoryWorld* world);

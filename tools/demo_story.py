@@ -423,9 +423,17 @@ TRIGGERS = {
         # pressing the action key at the well gives a few coins once
         {"uid": 0x601, "conds": [cond(AT_TILE, GREEN, pack_cell(9, 9), flag=1)],
          "actions": [(0, act(259, 5)), (1, act(1537, 0, 0, text="sfx\\getitem.wav"))]},
+        # stepping onto the path at (12, 7): flowers spring up beside it, rain sets in, the
+        # music starts over and the hero is carried to the mill
+        {"uid": 0x602, "conds": [cond(AT_TILE, GREEN, pack_cell(12, 7))],
+         "actions": [(0, act(1281, GREEN, pack_cell(12, 6), 1 | 1 << 16)), (1, act(1287, 2)),
+                     (2, act(1538, 0, 1, text="music/meadow.xm")), (3, act(1026, MILL, pack_cell(6, 8)))]},
     ],
     MILL: [
         {"uid": 0x610, "actions": [(0, act(1283, MILLER, MILL, pack_cell(6, 4)))]},
+        # the action key by the stairs (3, 5): the stairs change to planks, the rain stops
+        {"uid": 0x611, "conds": [cond(AT_TILE, MILL, pack_cell(3, 5), flag=1)],
+         "actions": [(0, act(1281, MILL, pack_cell(3, 5), 1 | 3 << 16)), (1, act(1287, 0))]},
     ],
     FAR: [
         {"uid": 0x620, "actions": [(0, act(1285, RAT, FAR, pack_cell(10, 6)))]},
