@@ -94,8 +94,8 @@ void ClearTileCache(StoryWorld* world) {
 
 Sprite* CreateTileSprite(StoryWorld* world, int32_t kind, SpriteLayer* layer, int32_t x,
                          int32_t y, int32_t z, int32_t index) {
-  if (!ValidKind(kind) || index < 0 || !layer) {
-    plat::DebugOutput("CreateTileSprite: unknown tile kind or picture\n");
+  if (!world || !layer || !ValidKind(kind) || index < 0) {
+    plat::DebugOutput("CreateTileSprite: no world or layer, or an unknown tile kind or picture\n");
     return nullptr;
   }
   const KindInfo& info = kKinds[kind];

@@ -58,8 +58,9 @@ void TileCache_Add(StoryWorld* world, Sprite* templ, int32_t kind, int32_t bitma
 void ClearTileCache(StoryWorld* world);
 
 // The sprite of picture `index` of the kind (1..10), added to the layer at (x, y) with z
-// order z. A missing tile bitmap ends the program with a message naming it. Null for a
-// kind outside 1..10 or a negative index (reported on the debug output).
+// order z. A missing tile bitmap ends the program with a message naming it. Null without
+// a world or layer, for a kind outside 1..10 or a negative index (reported on the debug
+// output).
 Sprite* CreateTileSprite(StoryWorld* world, int32_t kind, SpriteLayer* layer, int32_t x,
                          int32_t y, int32_t z, int32_t index);
 

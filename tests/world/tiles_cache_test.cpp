@@ -119,6 +119,8 @@ TEST_F(TileSprites, UnknownKindOrPictureMakesNoSprite) {
   SpriteLayer layer;
   for (auto [kind, index] : {std::pair{0, 0}, {11, 0}, {-1, 3}, {TILE_TREES, -1}})
     EXPECT_EQ(CreateTileSprite(&world, kind, &layer, 0, 0, 0, index), nullptr);
+  AddTileBitmap(TILE_TREES, 0);
+  EXPECT_EQ(CreateTileSprite(nullptr, TILE_TREES, &layer, 0, 0, 0, 0), nullptr);
   EXPECT_EQ(layer.sprites.count(), 0);
   TileCache_Add(&world, new Sprite(), 12, 0);  // refused and deleted, not kept
   EXPECT_EQ(TileCache_Find(&world, 12, 0), nullptr);
