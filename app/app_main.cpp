@@ -1,4 +1,5 @@
 // The command line of the game and the choice of back-end.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/app.h"
 #include "frame/crash.h"
 #include "frame/shell.h"
+#include "game/game_screen.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/device.h"
@@ -35,24 +37,64 @@ struct Options {
   bool has_until = false;
   uint32_t until = 0;
   uint32_t start_tick = 0;
+  bool start_walking = false;
 };
 
 int Usage(const char* why) {
   std::fprintf(stderr,
                "dunmar: %s\n"
                "usage: dunmar [--root DIR] [--device NAME] [--scale N] [--fullscreen] [--mute]\n"
-               "              [--headless [--script FILE] [--capture DIR] [--until MS] [--start-tick N]]\n",
+               "              [--headless [--script FILE] [--capture DIR] [--until MS] [--start-tick N]]\n"
+               "              [--start-walking]\n",
                why);
   return 1;
 }
 
+constexpr const char* kVersion = "dunmar 0.1 (Granary engine)";
+
+// --help: the usage and the device presets, on stdout.
+int Help() {
+  std::printf("usage: dunmar [--root DIR] [--device NAME] [--scale N] [--fullscreen] [--mute]\n"
+              "              [--headless [--script FILE] [--capture DIR] [--until MS] [--start-tick N]]\n"
+              "       dunmar --help | --version\n"
+              "\n"
+              "  --root DIR       the program folder with the game data (default: the executable's folder)\n"
+              "  --device NAME    the virtual device:");
+  for (const auto& d : plat::DevicePresets()) std::printf(" %s", d.name.c_str());
+  std::printf("\n"
+              "  --scale N        window scale 1 to 16 (default: as large as fits)\n"
+              "  --fullscreen     a full-screen window\n"
+              "  --mute           no sound output\n"
+              "  --headless       run without a window on a virtual clock (tests, CI)\n"
+              "  --script FILE    headless input script (lines such as 'at 1200 key down 13')\n"
+              "  --capture DIR    folder for the script's captures (created when missing)\n"
+              "  --until MS       end the headless run after MS virtual milliseconds\n"
+              "  --start-tick N   the virtual clock's start value\n");
+  return 0;
+}
+
+// Decimal only: "010" is ten.
 bool ParseU32(const char* s, uint32_t* out) {
   if (s == nullptr || *s == 0) return false;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(s, &end, 0);
-  if (*end != 0 || v > 0xFFFFFFFFull) return false;
+  uint64_t v = 0;
+  for (const char* p = s; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v > 0xFFFFFFFFull) return false;
+  }
   *out = static_cast<uint32_t>(v);
   return true;
+}
+
+// Whether a folder holds game data: the data pack or the title folder.
+bool HasGameData(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "data.zip" || name == "title") return true;
+  }
+  return false;
 }
 
 std::string g_registryFile;
@@ -77,7 +119,12 @@ int App_Main(int argc, char** argv) {
     };
     const char* v = nullptr;
     uint32_t n = 0;
-    if (a == "--root") {
+    if (a == "--help" || a == "-h") {
+      return Help();
+    } else if (a == "--version") {
+      std::printf("%s\n", kVersion);
+      return 0;
+    } else if (a == "--root") {
       if (!value(&v)) return Usage("--root needs a folder");
       o.root = v;
     } else if (a == "--device") {
@@ -102,6 +149,8 @@ int App_Main(int argc, char** argv) {
       if (!value(&v) || !ParseU32(v, &n) || n > 0x7FFFFFFF) return Usage("--until needs milliseconds");
       o.has_until = true;
       o.until = n;
+    } else if (a == "--start-walking") {
+      o.start_walking = true;
     } else if (a == "--start-tick") {
       if (!value(&v) || !ParseU32(v, &n)) return Usage("--start-tick needs a tick count");
       o.start_tick = n;
@@ -129,6 +178,18 @@ int App_Main(int argc, char** argv) {
     if (ec || !std::filesystem::is_directory(root, ec)) return Usage(("no folder " + o.root).c_str());
     plat::SetProgramFolder(root.lexically_normal().string());
   }
+  if (!HasGameData(plat::ProgramFolder())) {
+    std::string hint;
+    std::error_code ec;
+    const std::filesystem::path demo = std::filesystem::path(plat::ExecutableFolder()) / "demo";
+    if (std::filesystem::is_directory(demo, ec) && HasGameData(demo))
+      hint = "the demo data is in " + demo.string() + ": dunmar --root " + demo.string();
+    else
+      hint = "the build writes the demo data into build/demo/ (tools/make_demo.py); start with --root build/demo";
+    std::fprintf(stderr, "dunmar: no game data (data.zip or title/) in %s\n%s\n", plat::ProgramFolder().c_str(),
+                 hint.c_str());
+    return 1;
+  }
   {
     std::error_code ec;
     std::filesystem::create_directories(plat::DeviceRoot(), ec);
@@ -136,6 +197,7 @@ int App_Main(int argc, char** argv) {
   plat::SetAudioMuted(o.mute);
 
   std::unique_ptr<plat::Backend> backend;
+  plat::HeadlessBackend* headless = nullptr;
   if (o.headless) {
     auto hb = std::make_unique<plat::HeadlessBackend>(o.start_tick);
     plat::RegisterHeadlessDisplaySettings();
@@ -147,7 +209,17 @@ int App_Main(int argc, char** argv) {
       }
     }
     if (o.has_until) hb->SetUntil(o.until);
+    {
+      std::error_code ec;
+      std::filesystem::create_directories(o.capture, ec);
+      if (!std::filesystem::is_directory(o.capture, ec)) {
+        std::fprintf(stderr, "dunmar: cannot use %s as the capture folder%s%s\n", o.capture.c_str(),
+                     ec ? ": " : " (it is not a folder)", ec ? ec.message().c_str() : "");
+        return 1;
+      }
+    }
     hb->SetCaptureDir(o.capture);
+    headless = hb.get();
     backend = std::move(hb);
   } else {
     plat::SdlOptions so;
@@ -160,6 +232,8 @@ int App_Main(int argc, char** argv) {
       return 1;
     }
     if (!o.mute) plat::DefaultMixer().SetOutput(plat::CreateSdlAudioOutput());
+    // The user's own run-time folder; without one the shared temporary folder, where the
+    // lock's name carries the user id.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     plat::InstanceLockUseFiles(runtime != nullptr && *runtime != 0 ? runtime : "/tmp");
     plat::InstanceSetSignalHandler(ActivateFromOtherInstance);
@@ -170,10 +244,15 @@ int App_Main(int argc, char** argv) {
   plat::SetBackend(backend.get());
 
   App_InstallServices();
+  g_gameScreenStartWalking = o.start_walking;
   Crash_PreparePaths();
   Crash_InstallHandlers();
 
-  const int code = MyWinMain(nullptr, nullptr, "", 1);
+  int code = MyWinMain(nullptr, nullptr, "", 1);
+  if (headless != nullptr && headless->CaptureFailures() > 0) {
+    std::fprintf(stderr, "dunmar: %d capture(s) could not be written\n", static_cast<int>(headless->CaptureFailures()));
+    if (code == 0) code = 1;
+  }
   SaveRegistry();
   plat::InstanceLockRelease();
   std::fflush(stdout);

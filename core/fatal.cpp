@@ -43,13 +43,21 @@ std::string ToUtf8(std::u16string_view w) {
 
 void SetFatalErrorHook(void (*hook)()) { g_fatal_hook = hook; }
 
-void FatalFileError(std::u16string_view name) {
-  std::u16string text = u"Failed to open file:\n";
-  text.append(name);
-  text.append(u"\nexiting application.");
-  std::string bytes = ToUtf8(text);
+void WriteFatalErrorFile(const std::u16string& text) {
+  std::string bytes = ToUtf8(plat::EscapeControls(text));
   // Nothing is written if the file cannot be made; the stop goes on.
   plat::WriteFileAtomic(MakeAppPath(u"granary_error.txt"), bytes.data(), bytes.size());
+}
+
+void InstallFatalErrorFile() { plat::SetFatalWriter(WriteFatalErrorFile); }
+
+void FatalFileError(std::u16string_view name) {
+  std::u16string text = u"Failed to open file:\n";
+  // A name read out of a damaged file may hold anything: control bytes are escaped.
+  text.append(plat::EscapeControls(name));
+  text.append(u"\nexiting application.");
+  WriteFatalErrorFile(text);
+  plat::NoteFatalWritten(text);
   if (g_fatal_hook) g_fatal_hook();
   plat::MessageBox(text, u"Dunmar 'Iron Meadow'", plat::MB_ICONEXCLAMATION_);
   plat::Exit(1);

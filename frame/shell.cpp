@@ -198,6 +198,7 @@ int32_t WinMainBody(void* instance) {
   g_saved.registry_saved = true;
   plat::AddExitHook(RestoreOnExit);
   SetFatalErrorHook(OnFatalError);
+  InstallFatalErrorFile();
   RestoreMemoryReserve();
 
   for (;;) {
@@ -217,6 +218,7 @@ int32_t WinMainBody(void* instance) {
       } else {
         plat::InstanceSignalHolder();
       }
+      std::fputs("Dunmar 'Iron Meadow' is already running: handed over to the running game\n", stderr);
       RestoreOnExit();
       plat::RemoveExitHook(RestoreOnExit);
       return 0;

@@ -61,6 +61,8 @@ std::string Absolute(const std::string& dir) {
   return StripSlashes(rest.empty() ? base : (base == "/" ? "" : base) + "/" + rest);
 }
 
+}  // namespace
+
 std::string ExecutableFolder() {
   char buf[PATH_MAX + 1];
   ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
@@ -69,6 +71,8 @@ std::string ExecutableFolder() {
   size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : p.substr(0, slash));
 }
+
+namespace {
 
 const std::string& ProgramFolderLocked(State& s) {
   if (s.program_folder.empty()) s.program_folder = ExecutableFolder();

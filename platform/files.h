@@ -19,6 +19,8 @@
 
 namespace plat {
 
+// The folder of the running executable.
+std::string ExecutableFolder();
 // The program folder (native absolute path). Default: the executable's folder.
 void SetProgramFolder(const std::string& native_dir);
 const std::string& ProgramFolder();

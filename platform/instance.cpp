@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -83,8 +84,16 @@ bool InstanceLockAcquire(const std::u16string& name) {
     l.name = name;
     return true;
   }
-  std::string path = l.folder + "/" + Sanitise(name) + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The lock is the user's own: its name carries the user id (the folder may be shared,
+  // like /tmp), it is never followed through a link, and a file that someone else owns
+  // is not taken for ours.
+  std::string path = l.folder + "/granary-" + std::to_string(getuid()) + "-" + Sanitise(name) + ".lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != getuid())) {
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) return true;  // no lock can be kept: run rather than refuse to start
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

@@ -20,7 +20,28 @@ struct Services {
   std::optional<uint64_t> memory;
   std::optional<std::string> oem;
   std::vector<ExitHook> hooks;
+  FatalWriter fatal_writer = nullptr;
+  std::u16string fatal_written;
+  bool has_fatal_written = false;
 };
+
+// UTF-8 for the terminal.
+std::string Utf8(std::u16string_view w) {
+  std::string out;
+  for (char16_t c : w) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
 Services& V() {
   static Services* v = new Services;
   return *v;
@@ -42,9 +63,36 @@ void ClearDebugLog() {
   V().debug.clear();
 }
 
+std::u16string EscapeControls(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if ((c < 0x20 && c != u'\n') || c == 0x7F) {
+      static const char16_t hex[] = u"0123456789ABCDEF";
+      out += u"\\x";
+      out.push_back(hex[(c >> 4) & 0xF]);
+      out.push_back(hex[c & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 int MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
   V().boxes.push_back(RecordedMessageBox{text, caption, flags});
+  // Every box also reaches the terminal: a run without a window has no other place to
+  // show it, and a box in the window may be closed unread.
+  std::string line = Utf8(EscapeControls(text));
+  for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 3)) line.replace(at, 1, "\n  ");
+  std::fprintf(stderr, "dunmar: [%s] %s\n", Utf8(EscapeControls(caption)).c_str(), line.c_str());
+  std::fflush(stderr);
   return GetBackend()->ShowMessageBox(text, caption, flags);
+}
+
+void SetFatalWriter(FatalWriter writer) { V().fatal_writer = writer; }
+void NoteFatalWritten(const std::u16string& text) {
+  V().fatal_written = text;
+  V().has_fatal_written = true;
 }
 
 const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return V().boxes; }
@@ -90,6 +138,14 @@ void RunExitHooks() {
 }
 
 void Exit(int code) {
+  Services& v = V();
+  if (code == 1 && v.fatal_writer != nullptr && !v.boxes.empty()) {
+    const std::u16string& last = v.boxes.back().text;
+    if (!v.has_fatal_written || v.fatal_written != last) {
+      NoteFatalWritten(last);
+      v.fatal_writer(last);
+    }
+  }
   RunExitHooks();
   // Threads (power notifications, audio output) may still run: no global destructor
   // runs under them. Everything the program writes is closed or flushed by now.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -54,7 +55,20 @@ void RemoveExitHook(ExitHook hook);
 void RunExitHooks();
 
 // Ends the process: runs the registered restore hooks, then exits with `code`
-// (0 normal end, 1 fatal data or memory error, 2 crash).
+// (0 normal end, 1 fatal data or memory error, 2 crash). An end with 1 after a message
+// box hands the box's text to the fatal writer first (the program keeps its error file
+// there), unless that text was written already.
 [[noreturn]] void Exit(int code);
+
+// Where the text of a fatal message box is kept (null = nowhere). Called at most once
+// per text.
+using FatalWriter = void (*)(const std::u16string& text);
+void SetFatalWriter(FatalWriter writer);
+// The text that is about to be shown and written: the writer has it already.
+void NoteFatalWritten(const std::u16string& text);
+
+// Control characters (other than line feeds) as \xNN, so that a name read out of a
+// damaged file cannot garble what is shown or written.
+std::u16string EscapeControls(std::u16string_view text);
 
 }  // namespace plat

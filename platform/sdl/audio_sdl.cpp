@@ -1,10 +1,48 @@
 #include "platform/sdl/audio_sdl.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 namespace plat {
 
 namespace {
+
+// The sound libraries under SDL print their own lines when no device can be opened
+// (one per device they try): while a device is looked for, the error stream is parked,
+// and the outcome is told in one line.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+bool g_told = false;
+void TellNoSound(const std::string& why) {
+  if (g_told) return;
+  g_told = true;
+  std::fprintf(stderr, "dunmar: no sound output (%s); the game runs silent\n", why.c_str());
+}
 
 class SdlAudioOutput final : public AudioOutput {
  public:
@@ -13,7 +51,15 @@ class SdlAudioOutput final : public AudioOutput {
   bool Open(int32_t rate, int32_t channels, int32_t buffer_frames, PullFn pull, void* user) override {
     Close();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+      int failed = 0;
+      {
+        QuietStderr quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+      }
+      if (failed != 0) {
+        TellNoSound(SDL_GetError());
+        return false;
+      }
       own_subsystem_ = true;
     }
     pull_ = pull;
@@ -26,8 +72,12 @@ class SdlAudioOutput final : public AudioOutput {
     want.samples = uint16_t(buffer_frames);
     want.callback = &Callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts whatever the device wants
+    {
+      QuietStderr quiet;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts whatever the device wants
+    }
     if (device_ == 0) {
+      TellNoSound(SDL_GetError());
       ReleaseSubsystem();
       return false;
     }

@@ -69,8 +69,24 @@ class SdlBackend final : public Backend {
 
   bool Open(const SdlOptions& options, std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+      if (error)
+        *error = std::string("cannot open a window: ") + SDL_GetError() +
+                 " (no display? --headless runs the game without a window)";
       return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing: the game would run
+    // invisibly. They are used only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                              SDL_strcmp(driver, "evdev") == 0)) {
+      if (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr) {
+        if (error)
+          *error = std::string("no display to open a window on (SDL offers only its \"") + driver +
+                   "\" driver, which shows nothing); --headless runs the game without a window, or set "
+                   "SDL_VIDEODRIVER=" + driver + " to use that driver anyway";
+        return false;
+      }
     }
     const ScreenMemory& m = GetScreenMemory();
     width_ = m.width;
@@ -160,8 +176,7 @@ class SdlBackend final : public Backend {
     if ((flags & 0xF0) == MB_ICONEXCLAMATION_) kind = SDL_MESSAGEBOX_WARNING;
     if ((flags & 0xF0) == MB_ICONHAND_) kind = SDL_MESSAGEBOX_ERROR;
     const std::string t = Narrow(text), c = Narrow(caption);
-    if (SDL_ShowSimpleMessageBox(kind, c.c_str(), t.c_str(), window_) != 0)
-      std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
+    SDL_ShowSimpleMessageBox(kind, c.c_str(), t.c_str(), window_);  // the text is on stderr as well
     return 1;
   }
 

@@ -104,6 +104,95 @@ TEST(Headless, EveryDevicePresetRunsNearTheWrap) {
   }
 }
 
+std::vector<std::string> CaptureHashes(const std::string& args, int* code);
+
+// Everything a run writes to stderr, and its exit code.
+std::string RunStderr(const std::string& args, int* code) {
+  std::string out;
+  FILE* p = popen((std::string(DUNMAR_EXE) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  const int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(Headless, FatalDataErrorsReachStderrAndTheErrorFile) {
+  struct Case {
+    const char* name;
+    const char* file;      // written into the program folder over the demo data
+    std::string content;
+    const char* expected;  // in stderr and in granary_error.txt
+  };
+  const std::vector<Case> cases = {
+      // Not a record archive at all.
+      {"story", "Story/story.rpg", "damaged", "story.rpg"},
+      // A missing required bitmap: the title's first splash.
+      {"missing", "title/loading1.spr", "bmp = \"title/no_such_picture.bmp\"\n", "no_such_picture.bmp"},
+  };
+  for (const Case& c : cases) {
+    fs::path root = Scratch(std::string("e2e_fatal_") + c.name);
+    fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
+    fs::remove(root / "granary_error.txt");
+    fs::create_directories((root / c.file).parent_path());
+    std::ofstream(root / c.file, std::ios::binary) << c.content;
+    int code = -1;
+    const std::string err = RunStderr("--headless --root " + root.string() + " --until 8000", &code);
+    EXPECT_EQ(code, 1) << c.name;
+    EXPECT_NE(err.find(c.expected), std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(ReadText(root / "granary_error.txt").find(c.expected), std::string::npos) << c.name;
+  }
+}
+
+TEST(Headless, CapturesThatCannotBeWrittenEndTheRunWithOne) {
+  fs::path dir = Scratch("e2e_capture");
+  std::ofstream(dir / "run.txt") << "at 500 capture a.png\nuntil 600\n";
+  std::ofstream(dir / "afile") << "x";
+  const std::string base = "--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "run.txt").string();
+  int code = -1;
+  // A capture folder that does not exist yet is made.
+  RunStderr(base + " --capture " + (dir / "new" / "deeper").string(), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(dir / "new" / "deeper" / "a.png"));
+  // A file in the folder's place, and a name too long for the file system.
+  for (const std::string& bad : {(dir / "afile").string(), (dir / std::string(300, 'n')).string()}) {
+    const std::string err = RunStderr(base + " --capture " + bad, &code);
+    EXPECT_EQ(code, 1) << bad;
+    EXPECT_NE(err.find("capture"), std::string::npos) << err;
+  }
+  // A folder that no one can write into, not even the super-user.
+  const std::string err = RunStderr(base + " --capture /proc", &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("a.png"), std::string::npos) << err;
+}
+
+TEST(Headless, ScriptNumbersAreDecimalAndAByteOrderMarkIsSkipped) {
+  fs::path dir = Scratch("e2e_script_numbers");
+  // "0700" is 700 ms: a capture then and one at 448 ms (what an octal reading gives)
+  // must differ, because the title fades in between.
+  std::ofstream(dir / "run.txt", std::ios::binary) << "\xEF\xBB\xBF"
+                                                       "at 0700 capture hash\nat 448 capture hash\n"
+                                                       "at 700 capture hash\nuntil 800\n";
+  int code = -1;
+  const std::vector<std::string> hashes =
+      CaptureHashes("--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "run.txt").string(), &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(hashes.size(), 3u);
+  // Sorted by time: 448, then the two at 700.
+  EXPECT_EQ(hashes[1], hashes[2]);
+  EXPECT_NE(hashes[0], hashes[1]);
+  // A folder given as the script is refused with a message.
+  const std::string err = RunStderr("--headless --root " + std::string(DEMO_DIR) + " --script " + dir.string(), &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("folder"), std::string::npos) << err;
+}
+
 // The hashes a headless run prints for its captures, in order, and its exit code.
 std::vector<std::string> CaptureHashes(const std::string& args, int* code) {
   std::vector<std::string> hashes;

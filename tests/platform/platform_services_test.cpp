@@ -1,8 +1,15 @@
 // Registry, virtual screen, PNG writing, library symbols, instance lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/instance.h"
@@ -145,3 +152,47 @@ TEST(InstanceLock, FileLockRefusesASecondHolder) {
 
 }  // namespace
 }  // namespace plat
+
+namespace {
+// Runs `body` in a child process (the lock's state is process-wide) and returns its
+// exit code.
+template <class F>
+int InChild(F body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(InstanceLock, FileLockIsPerUserAndNeverFollowsALink) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "instance_lock_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string mine = (dir / ("granary-" + std::to_string(getuid()) + "-t.lock")).string();
+  // Other users' games hold their locks in the same shared folder (one under the plain
+  // name, as a build without user ids would).
+  std::vector<int> held;
+  for (const char* name : {"granary-54321-t.lock", "t.lock"}) {
+    held.push_back(open((dir / name).c_str(), O_RDWR | O_CREAT, 0600));
+    ASSERT_GE(held.back(), 0);
+    ASSERT_EQ(flock(held.back(), LOCK_EX | LOCK_NB), 0);
+  }
+  EXPECT_EQ(InChild([&] {
+              plat::InstanceLockUseFiles(dir.string());
+              return plat::InstanceLockAcquire(u"t") && fs::exists(mine) ? 0 : 1;
+            }),
+            0);
+  for (int fd : held) close(fd);
+  fs::remove(mine);
+  // A link planted where our lock goes is not followed: nothing is made at its target.
+  fs::create_symlink(dir / "target", mine);
+  EXPECT_EQ(InChild([&] {
+              plat::InstanceLockUseFiles(dir.string());
+              plat::InstanceLockAcquire(u"t");
+              return fs::exists(dir / "target") ? 1 : 0;
+            }),
+            0);
+}
