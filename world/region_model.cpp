@@ -303,6 +303,47 @@ class Model final : public WorldModel {
     if (MapHero* h = HeroOf(w)) MapHero_SetQuestDoneByUid(h, quest_uid);
   }
 
+  // Levels for conditions and script actions.
+  bool LevelSize(const StoryWorld&, const StoryRecord* level, uint32_t* sx,
+                 uint32_t* sy) override {
+    auto* l = static_cast<const MS_MAPLEVEL*>(level);
+    if (!l) return false;
+    *sx = l->SizeX;
+    *sy = l->SizeY;
+    return true;
+  }
+  int GetSwitch(StoryWorld&, StoryRecord* level, uint32_t x, uint32_t y, int wall) override {
+    return level ? MS_MAPLEVEL_GetSwitch(static_cast<MS_MAPLEVEL*>(level), x, y, wall) : 0;
+  }
+  int SetSwitch(StoryWorld&, StoryRecord* level, uint32_t x, uint32_t y, int wall,
+                int state) override {
+    return level ? MS_MAPLEVEL_SetSwitch(static_cast<MS_MAPLEVEL*>(level), x, y, wall, state)
+                 : 0;
+  }
+  void SetCellValue(StoryWorld&, StoryRecord* level, uint32_t x, uint32_t y, uint32_t layer,
+                    uint32_t value) override {
+    if (level) MS_MAPLEVEL_SetCellValue(static_cast<MS_MAPLEVEL*>(level), x, y, layer, value, 1);
+  }
+  int StairsOffset(StoryWorld&, StoryRecord* level, uint32_t x, uint32_t y) override {
+    return level ? MS_MAPLEVEL_StairsOffset(static_cast<MS_MAPLEVEL*>(level), x, y) : 0;
+  }
+  const std::vector<int32_t>* LevelTriggerIndex(const StoryWorld&,
+                                                const StoryRecord* level) override {
+    return level ? &static_cast<const MS_MAPLEVEL*>(level)->triggerIndex : nullptr;
+  }
+  StoryRecord* NeighbourLevel(StoryWorld&, StoryRecord* level, int step) override {
+    auto* l = static_cast<MS_MAPLEVEL*>(level);
+    if (!l || !l->map) return nullptr;
+    auto& list = l->map->lLevels;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].get() != l) continue;
+      int64_t j = static_cast<int64_t>(i) + step;
+      if (j < 0 || j >= static_cast<int64_t>(list.size())) return nullptr;
+      return list[static_cast<size_t>(j)].get();
+    }
+    return nullptr;
+  }
+
   void CaptureLevelChanges(const StoryWorld& w, std::vector<SavedLevelChanges>& out) override {
     out.clear();
     ForEachLevel(w, [&](MS_MAPLEVEL* l) {

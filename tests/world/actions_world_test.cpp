@@ -22,6 +22,7 @@ using Calls = std::vector<std::string>;
 
 bool NoDir(const std::string&) { return true; }
 
+uint32_t Cell(uint32_t x, uint32_t y) { return x | y << 16; }
 
 struct ScriptOnWorld : ::testing::Test {
   MemoryFileSystem mfs;
@@ -72,6 +73,37 @@ struct ScriptOnWorld : ::testing::Test {
   }
 };
 
+// The level's trigger places the elder and a rat when the level is first checked; the
+// elder then stands near the hero.
+TEST_F(ScriptOnWorld, LevelTriggerPlacesTheCharacters) {
+  EXPECT_EQ(Holds(12, 0, 30), 0);
+  ASSERT_EQ(StoryWorld_CheckTriggers(w.get(), &host), 1);
+  ASSERT_EQ(host.queue.size(), 2u);
+  EXPECT_EQ(host.queue[0].sActionType, 1283);
+  EXPECT_EQ(host.queue[1].sActionType, 1285);
+  RunQueue();
+  EXPECT_EQ(host.calls, (Calls{"queue 1283", "queue 1285", "attachactor", "attachactor"}));
+
+  WorldObject* elder = w->model->FindNpcInstance(*w, 30, Level(0x111));
+  ASSERT_NE(elder, nullptr);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(w->model->InstancePosition(*w, elder, &x, &y));
+  EXPECT_EQ(x, 128);
+  EXPECT_EQ(y, 96);
+  ASSERT_EQ(Level(0x111)->monsters.size(), 1u);
+  ASSERT_EQ(w->placements.size(), 1u);
+  EXPECT_EQ(w->placements[0].LevelUID, 0x111u);
+  EXPECT_EQ(w->placements[0].OrigPosX, 128);
+  EXPECT_EQ(Holds(12, 0, 30), 1);  // 32 pixels from the hero
+
+  EXPECT_EQ(StoryWorld_CheckTriggers(w.get(), &host), 0);  // fired once only
+
+  Run(1286, 30);
+  EXPECT_EQ(w->model->FindNpcInstance(*w, 30, nullptr), nullptr);
+  EXPECT_TRUE(w->placements.empty());
+  EXPECT_EQ(Holds(12, 0, 30), 0);
+}
+
 TEST_F(ScriptOnWorld, ItemsMoneyAndHealthOfTheHero) {
   EXPECT_EQ(Holds(1, 0x321, 0), 0);
   Run(257, 0x321);
@@ -100,6 +132,49 @@ TEST_F(ScriptOnWorld, ItemsMoneyAndHealthOfTheHero) {
   EXPECT_EQ(Holds(1, 0x301, 0), 0);
   EXPECT_EQ(Holds(1, 0x321, 0), 1);
   EXPECT_EQ(Hero(HeroField::Money), 10);
+}
+
+TEST_F(ScriptOnWorld, CellsAndSwitchesOfLevels) {
+  MS_MAPLEVEL* green = Level(0x111);
+  Run(1281, 0x111, Cell(7, 6), 6 | 9u << 16);
+  ASSERT_NE(green->Cell(7, 6), nullptr);
+  EXPECT_EQ(green->Cell(7, 6)->object, 9);
+  ASSERT_EQ(green->changes.size(), 1u);
+  EXPECT_EQ(host.calls, (Calls{"drop 1 1 objects", "stream 160 160 0 1", "invalidate"}));
+
+  host.calls.clear();
+  Run(1281, 0x111, Cell(10, 2), 6 | 9u << 16);  // "green" is 10 cells wide
+  Run(1281, 0x111, Cell(2, 8), 6 | 9u << 16);   // and 8 high
+  EXPECT_EQ(green->changes.size(), 1u);
+  EXPECT_TRUE(host.calls.empty());
+
+  // The cellar's wall at (0, 0) and object at (1, 0) are off; scripts switch them on.
+  EXPECT_EQ(Holds(5, 0x112, Cell(0, 0)), 0);
+  EXPECT_EQ(Holds(4, 0x112, Cell(1, 0)), 0);
+  Run(1282, 0x112, Cell(0, 0), 0, std::make_unique<M_EXPRESSION>());
+  Run(1282, 0x112, Cell(1, 0) | 0x8000, 0, std::make_unique<M_EXPRESSION>());
+  EXPECT_EQ(Holds(5, 0x112, Cell(0, 0)), 1);
+  EXPECT_EQ(Holds(4, 0x112, Cell(1, 0)), 1);
+  EXPECT_EQ(host.calls, (Calls{"refresh 274 0 0", "refresh 274 1 0"}));
+  EXPECT_EQ(Holds(4, 0x112, Cell(9, 9)), 0);  // outside the cellar
+
+  host.calls.clear();
+  Run(1282, 0x112, Cell(4, 0), 0, std::make_unique<M_EXPRESSION>());  // 4 cells wide
+  EXPECT_TRUE(host.calls.empty());
+}
+
+// From cell (3, 3) of the first level the stairs lead down to the second level one cell
+// to the left (plain ground gives the offset -1); up from the first level leads nowhere.
+TEST_F(ScriptOnWorld, StairsAndTeleports) {
+  Run(1025, 0);
+  EXPECT_EQ(host.calls, Calls{"fade 2 1 274 196610"});
+  host.calls.clear();
+  Run(1025, 1);
+  EXPECT_TRUE(host.calls.empty());
+
+  Run(1026, 0x112, Cell(1, 1));
+  Run(1026, 0x113, Cell(1, 1));  // no such level
+  EXPECT_EQ(host.calls, Calls{"fade 2 1 274 65537"});
 }
 
 }  // namespace
