@@ -65,7 +65,7 @@ void App_InstallServices() {
   ShellServices s;
   s.create_caches = CreateCaches;
   s.set_cache_keep = SetCacheKeep;
-  s.empty_caches = nullptr;  // emptied and destroyed together by destroy_caches
+  s.empty_caches = Caches_Empty;
   s.destroy_caches = Caches_Destroy;
   s.create_string_arena = StringArena_Create;
   s.destroy_string_arena = StringArena_Destroy;

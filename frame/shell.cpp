@@ -113,9 +113,12 @@ void OnKey(uint32_t message, plat::WParam wparam, plat::LParam lparam) {
   const bool down = message == plat::WM_KEYDOWN || message == plat::WM_SYSKEYDOWN;
   if (down && MemLowMemoryFlag()) RestoreMemoryReserve();
   // The system variants translate like the plain ones (their release must reach the
-  // held-key mask too).
+  // held-key mask too). Only a plain key-down's auto-repeat is dropped: a system
+  // key-down keeps its repeats.
   const uint32_t plain = down ? plat::WM_KEYDOWN : plat::WM_KEYUP;
-  int32_t vk = TranslateKey(plain, static_cast<int32_t>(wparam & 0xFFFF), static_cast<uint32_t>(lparam));
+  uint32_t bits = static_cast<uint32_t>(lparam);
+  if (message == plat::WM_SYSKEYDOWN) bits &= ~(1u << 30);
+  int32_t vk = TranslateKey(plain, static_cast<int32_t>(wparam & 0xFFFF), bits);
   if (vk == 0) return;
   if (!down && MemLowMemoryFlag()) RestoreMemoryReserve();
   vk = RotateArrowKey(vk);
@@ -366,12 +369,12 @@ plat::LResult MainWndProc(plat::Hwnd hwnd, uint32_t message, plat::WParam wparam
       }
       return plat::DefWindowProc(hwnd, message, wparam, lparam);
     case plat::WM_NOTIFY: {
-      const auto* hdr = reinterpret_cast<const plat::NotifyHeader*>(lparam);
+      // The parameter can come from anywhere (another program, a script): it is logged
+      // as a value and never read through. Nothing in this system sends notification
+      // headers, so their code and sender id are unknown here.
       char line[128];
       std::snprintf(line, sizeof line, "WM_NOTIFY (ctl: %08x), code: %08x, from: %08x, %08x\n",
-                    static_cast<uint32_t>(wparam), hdr != nullptr ? hdr->code : 0u,
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hdr != nullptr ? hdr->from : nullptr)),
-                    static_cast<uint32_t>(hdr != nullptr ? hdr->id : 0u));
+                    static_cast<uint32_t>(wparam), 0u, static_cast<uint32_t>(static_cast<uintptr_t>(lparam)), 0u);
       plat::DebugOutput(line);
       return 1;
     }

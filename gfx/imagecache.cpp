@@ -209,6 +209,11 @@ void Caches_Create(FileSystem* fs) {
   MemSetPurgeHooks(hooks);
 }
 
+void Caches_Empty() {
+  if (g_spriteDefCache) DeleteAllObjects(g_spriteDefCache);
+  if (g_imageCache) DeleteAllObjects(g_imageCache);
+}
+
 void Caches_Destroy() {
   MemSetPurgeHooks(MemPurgeHooks{});
   // Definitions release their images through the image cache, so they go first.

@@ -44,6 +44,9 @@ extern SpriteDefCache* g_spriteDefCache;
 void Caches_Create(FileSystem* fs);
 // Shutdown: definitions are destroyed first, then images; then both cache objects.
 void Caches_Destroy();
+// Shutdown, while the file system still exists: every cached definition and then every
+// cached image is deleted; the cache objects stay (Caches_Destroy frees them later).
+void Caches_Empty();
 
 Image* ImageCache_Get(ImageCache* cache, const char16_t* name, uint32_t flags, bool fatal);
 int32_t ImageCache_Find(const ImageCache* cache, const char16_t* name, uint32_t flags);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "core/filesystem.h"
 #include "frame/screen.h"
@@ -285,16 +286,61 @@ TEST_P(ShellTest, ACloseBeforeStartUpAndASecondCloseAreHarmless) {
   EXPECT_EQ(g_gameManager, nullptr);
 }
 
+// A title that reports what it went through when the close deletes it.
+struct TitleCounts {
+  int updates = -1, animations = -1, renders = -1;
+} g_titleCounts;
+class RecordingTitle : public CountingScreen {
+ public:
+  RecordingTitle() : CountingScreen("gameframe", 20, 20) {}
+  ~RecordingTitle() override { g_titleCounts = TitleCounts{updates, animations, renders}; }
+};
+Screen* MakeRecordingTitle(Display*) { return new RecordingTitle(); }
+
 TEST_P(ShellTest, RunsTheStartUpAndTicksUntilClosed) {
   ShellServices svc;
-  svc.create_title_screen = MakeTitle;
+  svc.create_title_screen = MakeRecordingTitle;
   svc.start_title = StartTitle;
   Shell_SetServices(svc);
+  g_titleCounts = TitleCounts{};
   std::string error;
   ASSERT_TRUE(backend_->LoadScript("at 1000 capture hash\nat 1000 close\n", &error)) << error;
   EXPECT_EQ(WinMainBody(nullptr), 0);
-  // About (1000 - 100) / 20 steps of each clock ran before the close.
   ASSERT_EQ(backend_->Captures().size(), 1u);
+  // The start-up timer fires at 100 ms and starts the clocks; steps of 20 ms are due
+  // at 100, 120, ... 980 before the close: 45 of each clock, each tick with a step
+  // rendered once.
+  EXPECT_EQ(g_titleCounts.updates, 45);
+  EXPECT_EQ(g_titleCounts.animations, 45);
+  EXPECT_GE(g_titleCounts.renders, 1);
+  EXPECT_LE(g_titleCounts.renders, 45);
+}
+
+TEST_P(ShellTest, SystemKeyRepeatsReachTheScreenPlainRepeatsDoNot) {
+  struct KeyScreen : public Screen {
+    KeyScreen() : Screen(nullptr, "k") {}
+    int32_t OnKey(int32_t kind, int32_t, int32_t vk) override {
+      keys.push_back(kind * 1000 + vk);
+      return 0;
+    }
+    std::vector<int32_t> keys;
+  } s;
+  g_currentScreen = &s;
+  const plat::LParam repeat = 1 | (1 << 30);
+  MainWndProc(nullptr, plat::WM_KEYDOWN, 65, repeat);      // an auto-repeat: dropped
+  MainWndProc(nullptr, plat::WM_SYSKEYDOWN, 65, repeat);   // kept
+  MainWndProc(nullptr, plat::WM_SYSKEYDOWN, 66, 1);
+  MainWndProc(nullptr, plat::WM_KEYUP, 65, 1 | (3u << 30));
+  g_currentScreen = nullptr;
+  EXPECT_EQ(s.keys, (std::vector<int32_t>{1065, 1066, 2065}));
+}
+
+TEST_P(ShellTest, NotificationParametersAreNeverReadThrough) {
+  plat::ClearDebugLog();
+  // Not a pointer to anything: a script or another program can send any value.
+  MainWndProc(nullptr, plat::WM_NOTIFY, 7, 4096);
+  EXPECT_NE(plat::DebugLog().find("WM_NOTIFY (ctl: 00000007), code: 00000000, from: 00001000"), std::string::npos)
+      << plat::DebugLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ShellTest, ::testing::Values(0u, 0xFFFFFE00u));
