@@ -193,6 +193,45 @@ TEST(Headless, ScriptNumbersAreDecimalAndAByteOrderMarkIsSkipped) {
   EXPECT_NE(err.find("folder"), std::string::npos) << err;
 }
 
+// Everything a run writes to stdout, and its exit code.
+std::string RunStdout(const std::string& args, int* code) {
+  std::string out;
+  FILE* p = popen((std::string(DUNMAR_EXE) + " " + args + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  const int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(CommandLine, HelpVersionAndAFolderWithoutData) {
+  int code = -1;
+  for (const char* flag : {"--help", "-h"}) {
+    const std::string out = RunStdout(flag, &code);
+    EXPECT_EQ(code, 0) << flag;
+    EXPECT_NE(out.find("usage: dunmar"), std::string::npos) << out;
+    for (const char* device : {"desktop", "qvga-portrait", "square-320", "probe-transposed"})
+      EXPECT_NE(out.find(device), std::string::npos) << flag << " lacks " << device;
+  }
+  EXPECT_NE(RunStdout("--version", &code).find("dunmar "), std::string::npos);
+  EXPECT_EQ(code, 0);
+  fs::path empty = Scratch("e2e_no_data");
+  const std::string err = RunStderr("--headless --until 100 --root " + empty.string(), &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find(empty.string()), std::string::npos) << err;
+  EXPECT_NE(err.find("demo"), std::string::npos) << err;
+}
+
+TEST(Headless, ScriptedMessageParametersAreNeverDereferenced) {
+  fs::path dir = Scratch("e2e_notify");
+  // WM_NOTIFY with a parameter that points nowhere.
+  std::ofstream(dir / "run.txt") << "at 1500 post 78 0 4096\nat 1600 post 78 5 1\nuntil 2000\n";
+  int code = -1;
+  RunStderr("--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "run.txt").string(), &code);
+  EXPECT_EQ(code, 0);
+}
+
 // The hashes a headless run prints for its captures, in order, and its exit code.
 std::vector<std::string> CaptureHashes(const std::string& args, int* code) {
   std::vector<std::string> hashes;
