@@ -2,11 +2,15 @@
 // same picture every time, and the collision test reads the demo's tile parameters (water,
 // walls and the well block; the path is free).
 //
+// A few blocks are compared with golden pictures.
 // With DUNMAR_LEVEL_PNG_DIR set, each demo level is also drawn whole (ground and objects,
 // light pattern on) into "<dir>/level_<uid>.png", a way to look at the levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,26 +131,78 @@ TEST_F(DemoLevels, GreenBlocksWhereItsTilesSay) {
   BlockGrid_RemoveAll(&grid, &ground, &objects);
 }
 
+// The whole level drawn: every block's ground, then its objects and animated objects.
+std::vector<uint16_t> DrawLevel(StoryWorld* world, MS_MAPLEVEL* level) {
+  const int32_t w = static_cast<int32_t>(level->SizeX) * 32, h = static_cast<int32_t>(level->SizeY) * 32;
+  SpriteLayer ground, objects;
+  ground.SetSize(w, h);
+  objects.SetSize(w, h);
+  BlockGrid grid;
+  for (int32_t row = 0; row < static_cast<int32_t>(level->SizeY + 4) / 5; ++row)
+    for (int32_t col = 0; col < static_cast<int32_t>(level->SizeX + 4) / 5; ++col)
+      EXPECT_TRUE(BlockGrid_BuildBlock(&grid, world, level, &ground, &objects, col, row, 0));
+  std::vector<uint16_t> pixels(static_cast<size_t>(w) * h, 0);
+  BlitTarget t = BlitTarget_ForBuffer(pixels.data(), w, h);
+  ground.Draw(&t);
+  objects.Draw(&t);
+  BlockGrid_RemoveAll(&grid, &ground, &objects);
+  return pixels;
+}
+
+// Golden pictures of a few demo blocks (light pattern on): the pond and the path on the
+// green, the mill's sacks, wheel and quarter-piece wall, the far meadow's path and trees. Set
+// GRANARY_REWRITE_GOLDEN=1 to rewrite them after a deliberate change to the drawing or the
+// demo art (then look at the pictures before committing them).
+TEST_F(DemoLevels, BlocksMatchTheirGoldenPictures) {
+  world->GfxQuality = 1;
+  struct Golden {
+    uint32_t level;
+    int32_t col, row;
+    const char* file;
+  } goldens[] = {
+      {0x111, 0, 1, "green_0_1.png"},
+      {0x111, 2, 0, "green_2_0.png"},
+      {0x112, 0, 0, "mill_0_0.png"},
+      {0x112, 0, 1, "mill_0_1.png"},
+      {0x121, 1, 1, "far_1_1.png"},
+      {0x121, 3, 0, "far_3_0.png"},  // the last column: one cell wide
+  };
+  const char* rewrite = std::getenv("GRANARY_REWRITE_GOLDEN");
+  for (const Golden& g : goldens) {
+    SCOPED_TRACE(g.file);
+    auto* level = static_cast<MS_MAPLEVEL*>(StoryWorld_FindLevelByUid(world.get(), g.level));
+    ASSERT_NE(level, nullptr);
+    const std::vector<uint16_t> all = DrawLevel(world.get(), level);
+    const int32_t lw = static_cast<int32_t>(level->SizeX) * 32, lh = static_cast<int32_t>(level->SizeY) * 32;
+    const int32_t x0 = g.col * kBlockPixels, y0 = g.row * kBlockPixels;
+    const int32_t w = std::min(kBlockPixels, lw - x0), h = std::min(kBlockPixels, lh - y0);
+    std::vector<uint16_t> block;
+    for (int32_t y = y0; y < y0 + h; ++y)
+      block.insert(block.end(), all.begin() + static_cast<ptrdiff_t>(y) * lw + x0,
+                   all.begin() + static_cast<ptrdiff_t>(y) * lw + x0 + w);
+    const std::vector<uint8_t> now = plat::EncodePngRgb565(block.data(), w, h);
+    const std::string path = std::string(SOURCE_DIR) + "/tests/world/golden/" + g.file;
+    if (rewrite && rewrite[0] == '1') {
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(now.data()),
+                                                  static_cast<std::streamsize>(now.size()));
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden picture " << path << " (GRANARY_REWRITE_GOLDEN=1 writes it)";
+    const std::vector<uint8_t> was((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(was == now) << "block differs from " << path;
+  }
+}
+
 TEST_F(DemoLevels, DrawsLevelsForALook) {
   const char* dir = std::getenv("DUNMAR_LEVEL_PNG_DIR");
   if (!dir || !*dir) GTEST_SKIP() << "DUNMAR_LEVEL_PNG_DIR not set";
   world->GfxQuality = 1;
   for (MS_MAPLEVEL* level : Levels()) {
     const int32_t w = static_cast<int32_t>(level->SizeX) * 32, h = static_cast<int32_t>(level->SizeY) * 32;
-    SpriteLayer ground, objects;
-    ground.SetSize(w, h);
-    objects.SetSize(w, h);
-    BlockGrid grid;
-    for (int32_t row = 0; row < Blocks(level->SizeY); ++row)
-      for (int32_t col = 0; col < Blocks(level->SizeX); ++col)
-        BlockGrid_BuildBlock(&grid, world.get(), level, &ground, &objects, col, row, 0);
-    std::vector<uint16_t> pixels(static_cast<size_t>(w) * h, 0);
-    BlitTarget t = BlitTarget_ForBuffer(pixels.data(), w, h);
-    ground.Draw(&t);
-    objects.Draw(&t);
+    const std::vector<uint16_t> pixels = DrawLevel(world.get(), level);
     const std::string path = std::string(dir) + "/level_" + std::to_string(level->UID) + ".png";
     EXPECT_TRUE(plat::WritePngRgb565(path, pixels.data(), w, h)) << path;
-    BlockGrid_RemoveAll(&grid, &ground, &objects);
   }
 }
 
