@@ -251,8 +251,8 @@ int32_t ActionPlayer_StartAction(ActionPlayer* player, const char* name, SpriteL
     e.name = CutName(IniFile_GetString(&ini, "none", "Effect", sec, i, 3));
     if (IniFile_GetInt(&ini, 0, "Effect", sec, i, 5) != 0) {
       e.usePos = true;
-      e.ux = x;
-      e.uy = y;
+      e.ux = std::clamp(x, -kMaxGeometry, kMaxGeometry);
+      e.uy = std::clamp(y, -kMaxGeometry, kMaxGeometry);
     }
     const int64_t endFrame = static_cast<int64_t>(e.start) + std::max(0, e.duration);
     last = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(last, endFrame), INT32_MAX / 2));
@@ -276,7 +276,7 @@ int32_t ActionPlayer_StartAction(ActionPlayer* player, const char* name, SpriteL
     last = std::max(last, std::min(so.start, INT32_MAX / 2));
     a.sounds.push_back(std::move(so));
   }
-  a.lastScheduledFrame = last;
+  a.lastScheduledFrame = std::min(last, kActionLatestScheduledFrame);
 
   auto anchor = [](const Sprite* s, int32_t* ax, int32_t* ay) {
     if (!s) return;

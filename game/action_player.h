@@ -67,6 +67,9 @@ constexpr size_t kActionNameMax = 99;
 // schedules anything at is ended (a looping animation or an effect that never
 // empties would otherwise hold the fight forever). A log line reports it.
 constexpr int32_t kActionWatchdogFrames = 1500;
+// The watchdog counts from the last scheduled frame, but from this one at the latest, so
+// a huge start or duration in a script cannot put it off for ever.
+constexpr int32_t kActionLatestScheduledFrame = 6000;
 
 struct EffectPoint {
   int32_t x = 0, y = 0;

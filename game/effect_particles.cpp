@@ -27,6 +27,10 @@ constexpr int64_t kMaxDistance = 1 << 20;
 
 int32_t EffectKeys::Int(const char* key, int32_t def) const { return IniFile_GetInt(ini, def, key, section, 0, 0); }
 
+int32_t EffectKeys::Geo(const char* key, int32_t def) const {
+  return std::clamp(Int(key, def), -kMaxGeometry, kMaxGeometry);
+}
+
 std::u16string EffectKeys::WStr(const char* key, const char16_t* def) const {
   const char16_t* s = IniFile_GetWString(ini, def, key, section, 0, 0);
   return s ? std::u16string(s) : std::u16string();
@@ -120,14 +124,14 @@ ParticleParams ParticleParams_Read(const EffectKeys& k, int32_t type) {
   ParticleParams p;
   p.Animate = k.Int("Animate", 0);
   p.ChgAlpha = k.Int("ChgAlpha", plain ? 0 : 1);
-  p.S = k.Int("S", plain ? 0 : 10);
-  p.GX = k.Int("GX", 0);
-  p.GY = k.Int("GY", 0);
+  p.S = k.Geo("S", plain ? 0 : 10);
+  p.GX = k.Geo("GX", 0);
+  p.GY = k.Geo("GY", 0);
   p.TTL = k.Int("TTL", plain ? 0 : 30);
   p.SpawnCount = k.Int("SpawnCount", plain ? 0 : 1);
-  p.P1 = k.Int("P1", plain ? 0 : 10);
-  p.P2 = k.Int("P2", plain ? 0 : 20);
-  p.P3 = k.Int("P3", plain ? 0 : 10);
+  p.P1 = k.Geo("P1", plain ? 0 : 10);
+  p.P2 = k.Geo("P2", plain ? 0 : 20);
+  p.P3 = k.Geo("P3", plain ? 0 : 10);
   p.Speed = k.Int("Speed", 0);
   p.Collect = k.Int("Collect", 0);
   p.CollectdistX = k.Int("CollectdistX", 50);
@@ -138,7 +142,7 @@ ParticleParams ParticleParams_Read(const EffectKeys& k, int32_t type) {
   p.From1point = k.Int("From1point", 0);
   p.NoSquare = k.Int("NoSquare", 1);
   if (plain) {
-    p.Bottom = k.Int("Bottom", -1);
+    p.Bottom = k.Geo("Bottom", -1);
     p.BottomOrientation = k.Int("BottomOrientation", 0);
   } else {
     p.Bottom = -1;
@@ -175,6 +179,13 @@ void ParticleSystem_Emit(ParticleSystem* ps, SpriteLayer* E) {
   if (!E) return;
   const ParticleParams& p = ps->p;
   for (int32_t n = 0; n < p.SpawnCount; ++n) {
+    if (ps->particles.size() >= kMaxParticles) {
+      if (!ps->fullReported)
+        plat::DebugOutput("ActionPlayer: a particle system reached " + std::to_string(kMaxParticles) +
+                          " particles; further ones are dropped\n");
+      ps->fullReported = true;
+      return;
+    }
     Particle part;
     if (p.Collect != 0) {
       const int32_t cx = p.CollectdistX, cy = p.CollectdistY;
@@ -206,8 +217,8 @@ void ParticleSystem_Emit(ParticleSystem* ps, SpriteLayer* E) {
       part.sprite = SpriteLayer_AddCopy(E, ps->templ.get(), ps->ox + offx, ps->oy + offy, 1000, 0, ALPHA_LAYER, 0);
       if (p.ChgAlpha != 0) Sprite_SetAlpha(part.sprite, 0);
     } else {
-      int32_t q1 = p.S / p.P1;
-      const int32_t q2 = p.S / p.P2;
+      int64_t q1 = static_cast<int64_t>(p.S) / p.P1;
+      const int64_t q2 = static_cast<int64_t>(p.S) / p.P2;
       if (q1 == 0) q1 = 1;
       const int64_t rx = plat::Rand() % q1;
       const int64_t ry = plat::Rand() % q1;
@@ -215,7 +226,7 @@ void ParticleSystem_Emit(ParticleSystem* ps, SpriteLayer* E) {
       int32_t vy = Low32((ry - q2) * p.P3);
       if (p.NoSquare != 0) {
         // The velocity is kept inside the disc of radius m = (S / P1 - S / P2) * P3.
-        const Wide m = (static_cast<Wide>(p.S / p.P1) - q2) * p.P3;
+        const Wide m = (static_cast<Wide>(p.S) / p.P1 - q2) * p.P3;
         const Wide limit = m * m / 65536;
         for (int guard = 0; guard < 10000; ++guard) {
           const Wide len = (static_cast<Wide>(vx) * vx + static_cast<Wide>(vy) * vy) / 65536;
@@ -328,19 +339,19 @@ void ParticleSystem_ForgetSprites(ParticleSystem* ps) { ps->particles.clear(); }
 CirclePath CirclePath_Read(const EffectKeys& k) {
   CirclePath c;
   c.count = k.Int("Count", 10);
-  c.minRad1 = k.Int("MinRad1", 60);
-  c.minRad2 = k.Int("MinRad2", 10);
-  c.maxRad1 = k.Int("MaxRad1", 60);
-  c.maxRad2 = k.Int("MaxRad2", 10);
-  c.ox = k.Int("ox", 0);
-  c.oy = k.Int("oy", 0);
-  c.dx = k.Int("dx", 10);
-  c.dy = k.Int("dy", 1);
-  c.degStep = k.Int("DegStep", 10);
-  c.radStep = k.Int("RadStep", 1);
+  c.minRad1 = k.Geo("MinRad1", 60);
+  c.minRad2 = k.Geo("MinRad2", 10);
+  c.maxRad1 = k.Geo("MaxRad1", 60);
+  c.maxRad2 = k.Geo("MaxRad2", 10);
+  c.ox = k.Geo("ox", 0);
+  c.oy = k.Geo("oy", 0);
+  c.dx = k.Geo("dx", 10);
+  c.dy = k.Geo("dy", 1);
+  c.degStep = k.Geo("DegStep", 10);
+  c.radStep = k.Geo("RadStep", 1);
   c.maxStep = k.Int("Maxstep", 1);
   c.radChgSpeed = k.Int("radchgspeed", 1);
-  c.divy = NonZero(k.Int("divy", 2));
+  c.divy = NonZero(k.Geo("divy", 2));
   c.mx = c.ox;
   c.my = c.oy;
   c.rad1 = c.maxRad1;

@@ -160,11 +160,11 @@ struct SnakeEffect : EffectImpl {
       } else {
         yCountdown = origoSpeedY;
         if (!yInc) {
-          if (y > y0 - dy) y = Low32(static_cast<int64_t>(y) - origoStepY);
-          if (y < y0 - dy && turnbacky) yInc = true;
+          if (y > int64_t{y0} - dy) y = Low32(static_cast<int64_t>(y) - origoStepY);
+          if (y < int64_t{y0} - dy && turnbacky) yInc = true;
         } else {
-          if (y < y0 - dy) y = Low32(static_cast<int64_t>(y) + origoStepY);
-          if (y > y0 + dy && turnbacky) yInc = false;
+          if (y < int64_t{y0} - dy) y = Low32(static_cast<int64_t>(y) + origoStepY);
+          if (y > int64_t{y0} + dy && turnbacky) yInc = false;
         }
       }
     }
@@ -174,11 +174,11 @@ struct SnakeEffect : EffectImpl {
       } else {
         xCountdown = origoSpeedX;
         if (xInc) {
-          if (x < x0 + dx) x = Low32(static_cast<int64_t>(x) + origoStepX);
-          if (x > x0 + dx && turnbackx) xInc = false;
+          if (x < int64_t{x0} + dx) x = Low32(static_cast<int64_t>(x) + origoStepX);
+          if (x > int64_t{x0} + dx && turnbackx) xInc = false;
         } else {
-          if (x > x0 + dx) x = Low32(static_cast<int64_t>(x) - origoStepX);
-          if (x < x0 - dx && turnbackx) xInc = true;
+          if (x > int64_t{x0} + dx) x = Low32(static_cast<int64_t>(x) - origoStepX);
+          if (x < int64_t{x0} - dx && turnbackx) xInc = true;
         }
       }
     }
@@ -221,7 +221,7 @@ struct SnakeEffect : EffectImpl {
     if (d.step == 0) return Low32(origin - swing / NonZero(d.value));
     const int32_t maxv = NonZero(d.max);
     const int64_t frac = static_cast<int64_t>(d.value) * 65536 / maxv;
-    const int64_t theta = 360LL * 65536 * frac / 65536;
+    const int64_t theta = 360 * frac;  // 360 degrees x the fraction, 16.16
     const int64_t m = maxv + static_cast<int64_t>(maxv) * FixSin(Low32(theta)) / 65536;
     const int32_t v = Low32(origin + (m * swing) / maxv - swing);
     *front = v <= previous;
@@ -411,32 +411,32 @@ void Effect_BuildSceneType(int32_t type, const EffectKeys& k, EffectContext& c) 
       const std::u16string sprite = k.WStr("Sprite", u"kakukk");
       k.Int("ChgAlpha", 1);  // read; it changes nothing
       int32_t count = k.Int("Count", 10);
-      sn->minRad1 = k.Int("MinRad1", 60);
-      sn->minRad2 = k.Int("MinRad2", 10);
-      sn->maxRad1 = k.Int("MaxRad1", 60);
-      sn->maxRad2 = k.Int("MaxRad2", 10);
-      const int32_t followUp = k.Int("FollowUp", 10);
-      const int32_t ox = k.Int("ox", 0), oy = k.Int("oy", 0);
-      sn->dx = k.Int("dx", 10);
-      sn->dy = k.Int("dy", 1);
+      sn->minRad1 = k.Geo("MinRad1", 60);
+      sn->minRad2 = k.Geo("MinRad2", 10);
+      sn->maxRad1 = k.Geo("MaxRad1", 60);
+      sn->maxRad2 = k.Geo("MaxRad2", 10);
+      const int32_t followUp = k.Geo("FollowUp", 10);
+      const int32_t ox = k.Geo("ox", 0), oy = k.Geo("oy", 0);
+      sn->dx = k.Geo("dx", 10);
+      sn->dy = k.Geo("dy", 1);
       sn->animate = k.Int("Animate", 1);
       sn->alphaChg = k.Int("AlphaChg", 1);
       const int32_t ttl = k.Int("TTL", 0);
-      const int32_t degStep = k.Int("DegStep", 10);
-      sn->radStep = k.Int("RadStep", 1);
+      const int32_t degStep = k.Geo("DegStep", 10);
+      sn->radStep = k.Geo("RadStep", 1);
       const int32_t endAll = k.Int("Endall", 1);
-      sn->origoStepX = k.Int("OrigoStepX", 1);
-      sn->origoStepY = k.Int("OrigoStepY", 1);
+      sn->origoStepX = k.Geo("OrigoStepX", 1);
+      sn->origoStepY = k.Geo("OrigoStepY", 1);
       sn->origoSpeedX = k.Int("OrigoSpeedX", 1);
       sn->origoSpeedY = k.Int("OrigoSpeedY", 1);
       sn->divX.period = k.Int("DivSpeedX", 0);
       sn->divY.period = k.Int("DivSpeedY", 0);
-      sn->divX.step = k.Int("DivStepX", 0);
-      sn->divY.step = k.Int("DivStepY", 0);
-      sn->divX.max = NonZero(k.Int("DivMaxX", 0));
-      sn->divY.max = NonZero(k.Int("DivMaxY", 0));
-      sn->divX.value = NonZero(k.Int("DivX", 1));
-      sn->divY.value = NonZero(k.Int("DivY", 1));
+      sn->divX.step = k.Geo("DivStepX", 0);
+      sn->divY.step = k.Geo("DivStepY", 0);
+      sn->divX.max = NonZero(k.Geo("DivMaxX", 0));
+      sn->divY.max = NonZero(k.Geo("DivMaxY", 0));
+      sn->divX.value = NonZero(k.Geo("DivX", 1));
+      sn->divY.value = NonZero(k.Geo("DivY", 1));
       const int32_t move = k.Int("Move", 1);
       const int32_t startAll = k.Int("StartAll", 0);
       sn->turnbackx = k.Int("turnbackx", 1);
@@ -488,9 +488,9 @@ void Effect_BuildSceneType(int32_t type, const EffectKeys& k, EffectContext& c) 
       li->layer = c.layer;
       const std::u16string s1 = k.WStr("Sprite1", u"gfx\\light1.spr");
       const std::u16string s2 = k.WStr("Sprite2", u"gfx\\light2.spr");
-      li->maxdx = std::max(1, k.Int("MAXDX", 60));
-      li->x = k.Int("posx", 120);
-      li->y = k.Int("posy", 0);
+      li->maxdx = std::max(1, k.Geo("MAXDX", 60));
+      li->x = k.Geo("posx", 120);
+      li->y = k.Geo("posy", 0);
       const uint16_t colour = PackRgb(k.Int("red", 5), k.Int("green", 16), k.Int("blue", 18));
       li->repeat = Low32(static_cast<int64_t>(k.Int("repeat", 2)) + 1);
       if (li->repeat < 0) li->repeat = 0;

@@ -15,11 +15,16 @@ struct IniFile;
 struct Sprite;
 struct SpriteLayer;
 
+constexpr int32_t kMaxGeometry = 1 << 20;
+
 // The keys of one effects file (section = the effect's name).
 struct EffectKeys {
   IniFile* ini = nullptr;
   const char* section = nullptr;
   int32_t Int(const char* key, int32_t def) const;
+  // A position, distance, radius, angle or step: cut to +-kMaxGeometry, so sums and
+  // products of such values stay far inside 64 bits.
+  int32_t Geo(const char* key, int32_t def) const;
   std::u16string WStr(const char* key, const char16_t* def) const;
   // The "Place" lines, one point per instance, while the instance has an x value.
   std::vector<EffectPoint> Places() const;
@@ -68,6 +73,8 @@ struct Particle {
 
 // Most particles one emission adds, and most segments of a snake.
 constexpr int32_t kMaxSpawnCount = 1000;
+// Most particles one system keeps alive at once; emissions beyond it are dropped.
+constexpr size_t kMaxParticles = 4096;
 
 struct ParticleSystem {
   std::vector<Particle> particles;
@@ -76,6 +83,7 @@ struct ParticleSystem {
   ParticleParams p;
   int32_t updateCountdown = 0;
   int32_t alphaCountdown = 0;
+  bool fullReported = false;
 
   ParticleSystem();
   ~ParticleSystem();
