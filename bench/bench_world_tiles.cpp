@@ -97,15 +97,17 @@ void BM_WorldFrameMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldFrameMemcpy);
 
+// Argument: graphics quality (the light pattern) off or on.
 void BM_RenderMapBlockBusiest(benchmark::State& state) {
   World w;
+  w.world.GfxQuality = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
     Sprite* s = RenderMapBlock(&w.world, &w.level, 5, 5);
     benchmark::DoNotOptimize(s);
     delete s;
   }
 }
-BENCHMARK(BM_RenderMapBlockBusiest);
+BENCHMARK(BM_RenderMapBlockBusiest)->Arg(0)->Arg(1);
 
 void BM_BuildBlockObjectsBusiest(benchmark::State& state) {
   World w;

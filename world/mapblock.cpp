@@ -180,9 +180,11 @@ void ApplyLightPattern(MS_MAPLEVEL* level, Sprite* block, int32_t x0, int32_t y0
     const int64_t py = 32 * static_cast<int64_t>(y0) + row;
     const int32_t p = plat::Rand() % period;
     int32_t delta = 0;
+    int32_t next = period - p;  // the first column after 0 where (column + p) % period is 0
     uint16_t* line = image->pixels + static_cast<size_t>(row) * w;
     for (int32_t col = 0; col < w; ++col) {
-      if (col == 0 || (col + p) % period == 0) {
+      if (col == 0 || col == next) {
+        if (col == next) next += period;
         const int64_t px = 32 * static_cast<int64_t>(x0) + col;
         const int32_t a1 = static_cast<int32_t>(static_cast<uint32_t>(k[0] * py + k[1] * px));
         const int32_t a2 =
@@ -192,7 +194,7 @@ void ApplyLightPattern(MS_MAPLEVEL* level, Sprite* block, int32_t x0, int32_t y0
         delta = v / 65536 + (additive ? plat::Rand() % 41 - 20 : plat::Rand() % 11 - 5);
       }
       if (delta == 0) continue;
-      const int32_t odd = (row + col) % 2;
+      const int32_t odd = (row + col) & 1;
       const uint16_t pixel = line[col];
       int32_t r8 = (pixel >> 11) << 3, g8 = ((pixel >> 5) & 63) << 2, b8 = (pixel & 31) << 3;
       if (additive) {
