@@ -1,7 +1,9 @@
-// Windows bitmap reader: 14-byte file header, 40-byte information header, palette
-// directly after them for depths up to 8, then the pixel rows bottom-up, each padded
-// to a multiple of 4 bytes.
+// Windows bitmap reader: 14-byte file header, an information header of at least 40
+// bytes (its size is its first field: editors often write the longer versions), the
+// palette right after it for depths up to 8, then the pixel rows bottom-up from the
+// file header's pixel-data offset, each padded to a multiple of 4 bytes.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/mem.h"
@@ -15,16 +17,40 @@ uint32_t U32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A bitmap this reader does not decode is told as what it is (the caller then reports
+// the file it could not use).
+Image* Unsupported(const char* what) {
+  std::fprintf(stderr, "dunmar: unsupported bitmap: %s\n", what);
+  return nullptr;
+}
+
+const char* CompressionName(uint32_t c) {
+  switch (c) {
+    case 1: return "RLE8 compression (only uncompressed bitmaps are read)";
+    case 2: return "RLE4 compression (only uncompressed bitmaps are read)";
+    case 3: return "bit-field colour masks (only uncompressed bitmaps are read)";
+    case 4: return "JPEG data (only uncompressed bitmaps are read)";
+    case 5: return "PNG data (only uncompressed bitmaps are read)";
+    default: return "an unknown compression (only uncompressed bitmaps are read)";
+  }
+}
+
 }  // namespace
 
 Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   if (size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
+  const uint32_t dataOffset = U32(data + 10);
+  const uint32_t infoSize = U32(data + 14);
+  // The 12-byte header of the oldest bitmaps has other fields at these places.
+  if (infoSize < 40) return Unsupported("an information header shorter than 40 bytes");
+  if (infoSize > size - 14) return nullptr;
+  const size_t paletteStart = 14 + static_cast<size_t>(infoSize);
   const int32_t width = static_cast<int32_t>(U32(data + 18));
   const int32_t rawHeight = static_cast<int32_t>(U32(data + 22));
   const uint32_t bpp = U16(data + 28);
   const uint32_t compression = U32(data + 30);
   const uint32_t coloursUsed = U32(data + 46);
-  if (compression != 0) return nullptr;
+  if (compression != 0) return Unsupported(CompressionName(compression));
   // Negative heights store the rows top-down.
   const bool topDown = rawHeight < 0;
   const int64_t height64 = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
@@ -37,15 +63,19 @@ Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   // them are stepped over. Indices beyond the palette read as black.
   uint32_t palette[256];
   std::memset(palette, 0, sizeof(palette));
-  size_t pos = 54;
+  size_t pos = paletteStart;
   if (bpp <= 8) {
     const uint64_t maxEntries = bpp ? (1u << bpp) : 1u;
     const uint64_t n = coloursUsed ? coloursUsed : maxEntries;
-    if (n * 4 > size - 54) return nullptr;
+    if (n * 4 > size - paletteStart) return nullptr;
     const uint64_t kept = std::min<uint64_t>(n, std::min<uint64_t>(maxEntries, 256));
-    for (uint64_t i = 0; i < kept; ++i) palette[i] = U32(data + 54 + i * 4);
-    pos = 54 + static_cast<size_t>(n * 4);
+    for (uint64_t i = 0; i < kept; ++i) palette[i] = U32(data + paletteStart + i * 4);
+    pos = paletteStart + static_cast<size_t>(n * 4);
   }
+  // The pixels start where the file header says. An offset inside the headers or the
+  // palette (some writers leave 0 there) or past the end is not believed: the rows then
+  // follow the palette directly.
+  if (dataOffset >= pos && dataOffset < size) pos = dataOffset;
 
   Image* image = new Image();
   image->width = width;
