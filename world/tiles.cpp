@@ -109,7 +109,8 @@ Sprite* CreateTileSprite(StoryWorld* world, int32_t kind, SpriteLayer* layer, in
     templ->frameHeight = info.frameHeight;
     if (info.transparent) templ->flags |= TRANS_COLOR;
     templ->def->defFlags = templ->flags;
-    SpriteLayer_Detach(layer, templ);  // a template is drawn by no layer
+    SpriteLayer_Unlink(layer, templ);  // a template is drawn by no layer
+    templ->layer = nullptr;
     TileCache_Add(world, templ, kind, bitmap);
   }
   Sprite* sprite = SpriteLayer_AddCopy(layer, templ, x, y, z, 0, 0, 0);
