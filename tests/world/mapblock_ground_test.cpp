@@ -162,6 +162,29 @@ TEST_F(BlockGround, LightPatternOnlyWithGraphicsQuality) {
   for (Sprite* s : {off, on, again, other, none}) delete s;
 }
 
+TEST_F(BlockGround, LightPatternStartsFromTheLevelSeed) {
+  // The first pixels of the top row of block (0, 0) in mode 0: four coefficients (value,
+  // then sign) from the level's UID, the row's phase, then the first delta's draw. At the
+  // level origin both angles are 0 and 90 degrees: v = (0 - 65536) / 2 * 250 - 150.
+  Sprite s;
+  Sprite_CreateBlank(&s, 32, 32);
+  Image* img = Sprite_Image(&s);
+  const uint16_t grey = 16 << 11 | 32 << 5 | 16;
+  std::fill(img->pixels, img->pixels + 32 * 32, grey);
+  MakeLevel(1, 1, 1);
+  level.UID = 777;
+  level.ShadingMode = 0;
+  ApplyLightPattern(&level, &s, 0, 0);
+  const int32_t v = (0 - 65536) / 2 * 250 - 150;
+  const int32_t delta = v / 65536 + CrtDraw(777, 10) % 41 - 20;
+  auto lit = [&](int32_t d) {
+    const int32_t r = 128 + (d + 9) / 8, g = 128 + (d + 18) / 8, b = 128 + d / 8;
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+  };
+  EXPECT_EQ(img->pixels[0], lit(delta));
+  EXPECT_EQ(img->pixels[1], lit(32 + delta));  // odd pixels of the checkerboard
+}
+
 TEST_F(BlockGround, LightPatternClampsTheChannels) {
   // White ground stays near white and black stays near black in every mode: a channel
   // pushed past its range is held at the end, never wrapped round.
