@@ -56,6 +56,7 @@ constexpr const char* kVersion = "dunmar 0.1 (Granary engine)";
 int Help() {
   std::printf("usage: dunmar [--root DIR] [--device NAME] [--scale N] [--fullscreen] [--mute]\n"
               "              [--headless [--script FILE] [--capture DIR] [--until MS] [--start-tick N]]\n"
+              "              [--start-walking]\n"
               "       dunmar --help | --version\n"
               "\n"
               "  --root DIR       the program folder with the game data (default: the executable's folder)\n"
@@ -69,7 +70,8 @@ int Help() {
               "  --script FILE    headless input script (lines such as 'at 1200 key down 13')\n"
               "  --capture DIR    folder for the script's captures (created when missing)\n"
               "  --until MS       end the headless run after MS virtual milliseconds\n"
-              "  --start-tick N   the virtual clock's start value\n");
+              "  --start-tick N   the virtual clock's start value\n"
+              "  --start-walking  developer option: walk the level where the game starts, without the menu\n");
   return 0;
 }
 

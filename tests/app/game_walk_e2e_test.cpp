@@ -1,0 +1,162 @@
+// End to end on the demo data, headless, with the developer start into walking: a new game
+// starts where the start data puts the hero, the hero walks east along the path onto the
+// step trigger at (12, 7), whose actions change a cell, start the rain and the music and
+// teleport the hero to the mill. Captures show the green before and the mill after, and the
+// save written at the end holds the hero where the teleport put it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/filesystem.h"
+#include "platform/files.h"
+#include "story/save_game.h"
+#include "story/story_world.h"
+#include "world/hero.h"
+#include "world/region.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// RGB bytes of a PNG that the headless capture wrote (8-bit RGB, filter 0 rows).
+bool ReadCapture(const fs::path& file, std::vector<uint8_t>* rgb) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+  if (png.size() < 33) return false;
+  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
+  const uint32_t w = be32(16), h = be32(20);
+  std::vector<uint8_t> z;
+  for (size_t off = 8; off + 12 <= png.size();) {
+    const uint32_t len = be32(off);
+    if (off + 12 + len > png.size()) return false;
+    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
+      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
+    off += 12 + len;
+  }
+  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
+  uLongf n = raw.size();
+  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
+  rgb->clear();
+  for (uint32_t y = 0; y < h; ++y)
+    rgb->insert(rgb->end(), raw.begin() + long(y * (1 + w * 3) + 1), raw.begin() + long((y + 1) * (1 + w * 3)));
+  return true;
+}
+
+double Mean(const std::vector<uint8_t>& rgb) {
+  double sum = 0;
+  for (uint8_t v : rgb) sum += v;
+  return rgb.empty() ? 0 : sum / static_cast<double>(rgb.size());
+}
+
+size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+int RunDunmar(const fs::path& dir, const std::string& script) {
+  std::ofstream(dir / "run.txt") << script;
+  const std::string cmd = std::string(DUNMAR_EXE) + " --headless --start-walking --root " + (dir / "root").string() +
+                          " --script " + (dir / "run.txt").string() + " --capture " + (dir / "cap").string() +
+                          " >>" + (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GameWalkEndToEnd, NewGameWalksOntoATriggerThatTeleportsToTheMill) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_walk_e2e";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cap");
+  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
+  fs::remove_all(dir / "root" / "savegame");  // a new game, not an earlier run's autosave
+
+  // A first run writes the new game's save; as an autosave it makes the game save again
+  // when the second run closes.
+  ASSERT_EQ(RunDunmar(dir, "at 5000 close\nuntil 6000\n"), 0);
+  ASSERT_TRUE(fs::exists(dir / "root" / "savegame" / "newgame.gam"));
+  fs::copy_file(dir / "root" / "savegame" / "newgame.gam", dir / "root" / "savegame" / "autosave.gam");
+
+  // The title hands over to the game at about 4 s; the fade in takes a third of a second.
+  ASSERT_EQ(RunDunmar(dir, "at 5000 capture green.png\n"
+                           "at 5100 key down 39\n"
+                           "at 9000 key up 39\n"
+                           "at 11000 capture mill.png\n"
+                           "at 11500 close\n"
+                           "until 12000\n"),
+            0);
+
+  std::vector<uint8_t> green, mill;
+  ASSERT_TRUE(ReadCapture(dir / "cap" / "green.png", &green));
+  ASSERT_TRUE(ReadCapture(dir / "cap" / "mill.png", &mill));
+  EXPECT_GT(Mean(green), 40.0);  // the level is shown, not the black of the fade
+  EXPECT_GT(Mean(mill), 40.0);   // faded in again after the teleport
+  EXPECT_GT(Differing(green, mill), green.size() / 4);
+
+  // The save of the second run's end, read back through the story and save readers.
+  const std::string old_folder = plat::ProgramFolder();
+  plat::SetProgramFolder((dir / "root").string());
+  FileSystem files;
+  FileSystem_Init(&files);
+  FileSystem* old_fs = g_fileSystem;
+  g_fileSystem = &files;
+  {
+    StoryWorld world(0, RegionWorldModel());
+    ASSERT_EQ(StoryWorld_LoadStoryFiles(&world, "Story"), 1);
+    ASSERT_EQ(StoryWorld_LoadGame(&world, "savegame\\autosave.gam"), 1);
+    MapHero* hero = StoryWorld_Hero(&world);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->level, nullptr);
+    EXPECT_EQ(hero->level->UID, 0x112u);  // the mill
+    EXPECT_EQ(hero->x, 6 * 32);
+    EXPECT_EQ(hero->y, 8 * 32);
+  }
+  g_fileSystem = old_fs;
+  FileSystem_Destroy(&files);
+  plat::SetProgramFolder(old_folder);
+}
+
+// A story without a level and a damaged region file end the game with a message that
+// names the fault, on stderr and in the error file, and the exit code 1.
+TEST(GameWalkEndToEnd, AStoryWithoutLevelsOrADamagedRegionFileIsFatal) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string content;
+    const char* expected;
+  };
+  // story.rpg of the demo's split layout (characters, items, monsters and triggers in side
+  // files): head, no recipes, no regions, no flags, start level 0, no quests.
+  const std::string empty_story("\x23\x09\0\0\0\0\0\0\0\0\0\0\0\0", 14);
+  const std::vector<Case> cases = {
+      {"nolevels", "Story/story.rpg", empty_story, "no levels"},
+      {"region", "Story/00000100.rgn", "damaged", "00000100.rgn"},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = fs::path(::testing::TempDir()) / (std::string("dunmar_game_fatal_") + c.name);
+    fs::remove_all(root);
+    fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
+    fs::remove(root / "granary_error.txt");
+    fs::create_directories((root / c.file).parent_path());
+    std::ofstream(root / c.file, std::ios::binary) << c.content;
+    const fs::path out = root / "stderr.txt";
+    const std::string cmd = std::string(DUNMAR_EXE) + " --headless --root " + root.string() + " --until 8000 >/dev/null 2>" +
+                            out.string();
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+    std::ifstream err_in(out), file_in(root / "granary_error.txt");
+    const std::string err((std::istreambuf_iterator<char>(err_in)), {});
+    const std::string file((std::istreambuf_iterator<char>(file_in)), {});
+    EXPECT_NE(err.find(c.expected), std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(file.find(c.expected), std::string::npos) << c.name << ": " << file;
+  }
+}
+
+}  // namespace
