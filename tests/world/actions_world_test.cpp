@@ -161,6 +161,13 @@ TEST_F(ScriptOnWorld, CellsAndSwitchesOfLevels) {
   host.calls.clear();
   Run(1282, 0x112, Cell(4, 0), 0, std::make_unique<M_EXPRESSION>());  // 4 cells wide
   EXPECT_TRUE(host.calls.empty());
+
+  // With the region's cells unloaded (the hero in another region) the switches are read
+  // from the region file again, with the level's recorded changes on top.
+  MS_MAPREGION_UnloadMapData(Level(0x112)->map->region);
+  ASSERT_FALSE(Level(0x112)->CellsLoaded());
+  EXPECT_EQ(Holds(5, 0x112, Cell(0, 0)), 1);
+  EXPECT_EQ(Holds(4, 0x112, Cell(1, 0)), 1);
 }
 
 // From cell (3, 3) of the first level the stairs lead down to the second level one cell
