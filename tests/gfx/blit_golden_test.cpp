@@ -104,12 +104,11 @@ void GoldenFrames::RotatedAndZoomed() {
 TEST_F(GoldenFrames, WrappedTextPage) {
   // A font of 12 glyphs 'a'..'l', each 3 to 5 columns wide with its own pattern, 7 rows.
   const std::string chars = "abcdefghijkl";
-  std::vector<std::string> rows(7);
-  for (auto& r : rows) r = ".";
+  std::vector<std::string> rows(7, std::string(1, '.'));
   for (size_t g = 0; g < chars.size(); ++g) {
     const int w = 3 + static_cast<int>(g % 3);
     for (int c = 0; c < w; ++c)
-      for (int y = 0; y < 7; ++y) rows[y] += (((g * 7 + c * 3 + y * 5) % 4) != 0 && y < 6) ? "#" : ".";
+      for (int y = 0; y < 7; ++y) rows[y].push_back((((g * 7 + c * 3 + y * 5) % 4) != 0 && y < 6) ? '#' : '.');
     for (int y = 0; y < 7; ++y) rows[y] += ".";
   }
   auto u16 = [](uint32_t v) {

@@ -100,7 +100,8 @@ TEST_F(FontTest, GlyphScanTable) {
   };
   int i = 0;
   for (const Row& r : rows) {
-    std::u16string name = u"g" + std::u16string(1, static_cast<char16_t>(u'a' + i++));
+    std::u16string name = u"g";
+    name.push_back(static_cast<char16_t>(u'a' + i++));
     AddGlyphs(name, r.columns, 2, r.lower);
     AddFont(name, r.chars);
     Font font;

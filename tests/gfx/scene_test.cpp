@@ -21,8 +21,16 @@ bool Same(const Rect& a, const Rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 std::string Str(const Rect& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  std::string s = "(";
+  s += std::to_string(r.left);
+  s += ',';
+  s += std::to_string(r.top);
+  s += ',';
+  s += std::to_string(r.right);
+  s += ',';
+  s += std::to_string(r.bottom);
+  s += ')';
+  return s;
 }
 
 DirtyGrid Grid320() {
