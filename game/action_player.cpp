@@ -116,6 +116,20 @@ void ReleaseEntry(EffectContext& c, bool early) {
   e.path.reset();
 }
 
+// The effect layer tells its player when it goes, also when its scene deletes it.
+struct EffectLayer : SpriteLayer {
+  ActionPlayer* player = nullptr;
+  ~EffectLayer() override {
+    if (player && player->effectLayer == this) {
+      player->effectLayer = nullptr;
+      // The particle sprites go with the layer: the running systems let go of them.
+      for (ActionRecord& a : player->actions)
+        for (EffectEntry& e : a.effects)
+          if (e.particles) ParticleSystem_ForgetSprites(e.particles.get());
+    }
+  }
+};
+
 }  // namespace
 
 EffectEntry::EffectEntry() = default;
@@ -229,8 +243,10 @@ int32_t ActionPlayer_StartAction(ActionPlayer* player, const char* name, SpriteL
   const char* sec = actionName.c_str();
 
   if (!player->effectLayer && layer && layer->scene) {
-    player->effectLayer = new SpriteLayer();
-    Scene_AddLayerAt(layer->scene, player->effectLayer, layer->x, layer->y, layer->w, layer->h, 9999);
+    EffectLayer* e = new EffectLayer();
+    e->player = player;
+    player->effectLayer = e;
+    Scene_AddLayerAt(layer->scene, e, layer->x, layer->y, layer->w, layer->h, 9999);
   }
 
   ActionRecord a;
@@ -456,13 +472,9 @@ void ActionPlayer_RemoveActions(ActionPlayer* player) {
 }
 
 void ActionPlayer_DeleteEffectLayer(ActionPlayer* player) {
-  if (!player->effectLayer) return;
-  // Running particle systems let go of their sprites, which go with the layer.
-  for (ActionRecord& a : player->actions)
-    for (EffectEntry& e : a.effects)
-      if (e.particles) ParticleSystem_ForgetSprites(e.particles.get());
   SpriteLayer* layer = player->effectLayer;
+  if (!layer) return;
+  // Its destructor lets the running particle systems forget their sprites.
+  if (!layer->scene || !Scene_DeleteLayer(layer->scene, layer)) delete layer;
   player->effectLayer = nullptr;
-  if (layer->scene) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
 }

@@ -8,8 +8,9 @@
 // The player knows nothing of the game screen: it is given the screen size and the
 // sound manager at construction, and each action names the layer it plays on and its
 // two sprites. The effect layer (z 9999) is made in the scene of the first action's
-// layer. Layers and sprites handed to StartAction are not owned; remove the actions
-// (ActionPlayer_RemoveActions) before deleting the layer or sprites they play on.
+// layer; when its scene deletes it first, the player lets go of it. Layers and sprites
+// handed to StartAction are not owned; remove the actions (ActionPlayer_RemoveActions)
+// before deleting the layer or sprites they play on.
 #pragma once
 
 #include <cstdint>

@@ -174,6 +174,31 @@ TEST_F(ActionPlayerTest, ScriptValuesReadByPosition) {
   EXPECT_EQ(player->actions[1].sounds[0].name.size(), kActionNameMax);
 }
 
+TEST_F(ActionPlayerTest, SoundsPlayThroughTheSoundManager) {
+  SoundManager sm;
+  SoundManager_Init(&sm);
+  std::vector<std::u16string> reads;
+  sm.read_file = [](void* user, const char16_t* name, std::vector<uint8_t>&) {
+    static_cast<std::vector<std::u16string>*>(user)->push_back(name);
+    return false;
+  };
+  sm.read_user = &reads;
+  SoundManager_SetConfig(&sm, 2, 256, 256);
+  ASSERT_EQ(sm.output_started, 1);
+  ActionPlayer withSound(320, 240, &sm);
+  AddAction("snd", "Sound = 2, 200, \"sfx\\\\combat\\\\hit.wav\", PLAY_ALWAYS\r\n"
+                   "Sound = 2, 0, \"quiet.wav\", PLAY_ALWAYS\r\n");
+  const int32_t id = ActionPlayer_StartAction(&withSound, "snd", L, nullptr, nullptr, 2, 0, 0);
+  ActionPlayer_UpdateActions(&withSound);
+  ActionPlayer_UpdateActions(&withSound);
+  EXPECT_TRUE(reads.empty());
+  ActionPlayer_UpdateActions(&withSound);
+  // The sample is looked for once; a sound at volume 0 is not played at all.
+  EXPECT_EQ(reads, (std::vector<std::u16string>{u"sfx\\combat\\hit.wav"}));
+  EXPECT_EQ(ActionPlayer_FindActionIndex(&withSound, id), -1);
+  SoundManager_StopOutput(&sm);
+}
+
 TEST_F(ActionPlayerTest, WithoutASoundManagerSoundsCountAsPlayed) {
   ActionPlayer quiet(320, 240, nullptr);
   AddAction("s", "Sound = 1, 100, \"a.wav\", PLAY_ALWAYS\r\n");

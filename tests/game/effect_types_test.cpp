@@ -388,4 +388,26 @@ TEST_F(EffectTypesTest, DeletingTheEffectLayerUnderRunningParticles) {
   EXPECT_GT(RunUntilGone(id, 200), 0);  // no particle is touched after its layer went
 }
 
+TEST_F(EffectTypesTest, EffectLayerDeletedWithItsScene) {
+  auto other = std::make_unique<Scene>();
+  other->w = 320;
+  other->h = 240;
+  SpriteLayer* fight = new SpriteLayer();
+  Scene_AddLayer(other.get(), fight, 1001);
+  AddEffect("fx", "Type = PARTICLESYS\r\nSprite = \"fx\\\\spark.spr\"\r\nS = 640\r\nP1 = 10\r\nP2 = 20\r\nP3 = 1\r\n"
+                  "TTL = 50\r\nSpawnCount = 2\r\n");
+  AddAction("a", "Effect = ON_SPRITE1, 0, 5, \"fx\", PLAY_ALWAYS, 0\r\n");
+  const int32_t id = ActionPlayer_StartAction(player.get(), "a", fight, hero, nullptr, 2, 0, 0);
+  ActionPlayer_UpdateActions(player.get());
+  ASSERT_NE(player->effectLayer, nullptr);
+  ActionPlayer_RemoveActions(player.get());  // the fight's sprites go before their layer
+  const int32_t id2 = ActionPlayer_StartAction(player.get(), "a", L, hero, nullptr, 2, 0, 0);
+  ActionPlayer_UpdateActions(player.get());  // emits into the effect layer of the other scene
+  other.reset();  // deletes the fighting layer and the effect layer with it
+  EXPECT_EQ(player->effectLayer, nullptr);
+  EXPECT_GT(RunUntilGone(id2, 100), 0);
+  EXPECT_EQ(ActionPlayer_FindActionIndex(player.get(), id), -1);
+  ActionPlayer_DeleteEffectLayer(player.get());  // nothing left to delete
+}
+
 }  // namespace
