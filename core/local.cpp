@@ -27,13 +27,19 @@ void LocalisationTable_Clear(LocalisationTable* table) {
   MemFree(table->entries);
   table->entries = nullptr;
   table->count = 0;
+  table->capacity = 0;
 }
 
 namespace {
 
+// The table grows geometrically: a file of n entries costs O(n) copies, not O(n^2).
 void Append(LocalisationTable* table, const LocalisationEntry& e) {
-  table->entries = static_cast<LocalisationEntry*>(
-      MemRealloc(table->entries, sizeof(LocalisationEntry) * (size_t(table->count) + 1)));
+  if (table->count >= table->capacity) {
+    const int32_t grown = table->capacity < 16 ? 16 : table->capacity * 2;
+    table->entries =
+        static_cast<LocalisationEntry*>(MemRealloc(table->entries, sizeof(LocalisationEntry) * size_t(grown)));
+    table->capacity = grown;
+  }
   table->entries[table->count++] = e;
 }
 

@@ -14,6 +14,7 @@ struct LocalisationEntry {
 struct LocalisationTable {
   int32_t count = 0;
   LocalisationEntry* entries = nullptr;  // MemAlloc'd
+  int32_t capacity = 0;                  // entries allocated (grows by doubling)
   char16_t language[3] = {u'e', u'n', 0};
 
   ~LocalisationTable();

@@ -82,4 +82,26 @@ TEST(LocalisationTable, LanguageFileFirstThenPlainThenEmpty) {
   }
 }
 
+TEST(LocalisationTable, ALargeFileKeepsEveryEntryAndGrowsTheTableGeometrically) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    text.append("#").append(n).append(": \"t").append(n).append("\"\n");
+  }
+  MemoryFileSystem mfs;
+  mfs.Add(u"local.txt", text);
+  LocalisationTable t;
+  LocalisationTable_Init(&t);
+  ASSERT_EQ(t.count, 20000);
+  for (int i : {0, 1, 4095, 4096, 19999}) {
+    EXPECT_EQ(t.entries[i].id, i);
+    EXPECT_EQ(std::string(t.entries[i].narrow), std::string("t").append(std::to_string(i)));
+  }
+  // Room for at most twice what is held: growth by doubling, not one entry at a time.
+  EXPECT_GE(t.capacity, t.count);
+  EXPECT_LT(t.capacity, 2 * t.count);
+  LocalisationTable_Clear(&t);
+  EXPECT_EQ(t.capacity, 0);
+}
+
 }  // namespace
