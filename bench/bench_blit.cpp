@@ -107,6 +107,19 @@ void BM_Key_SDL(benchmark::State& state) {
 BENCHMARK(BM_Key_Ours);
 BENCHMARK(BM_Key_SDL);
 
+// The other keyed flag words of the plain blitter's fast path (FLIP values draw as
+// TRANS_COLOR).
+void BM_KeyFlags_Ours(benchmark::State& state) {
+  Pair p;
+  p.sprite->flags = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    BlitPlain(nullptr, &p.target, p.sprite, &p.clip);
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, kW * kH);
+}
+BENCHMARK(BM_KeyFlags_Ours)->Arg(TRANS_COLOR | 0x10000)->Arg(TRANS_COLOR | 0x20000)->Arg(TRANS_COLOR | 0x30000);
+
 // --- colour key with alpha ----------------------------------------------------------
 void BM_KeyAlpha_Ours(benchmark::State& state) {
   Pair p;
@@ -380,6 +393,28 @@ void BM_BusyFrame_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyFrame_FullRedraw);
 BENCHMARK(BM_BusyFrame_Memcpy);
+
+// --- the same work on each drawing path this processor runs (argument: 0 scalar,
+// 1 SSE2, 2 AVX2, 3 AVX-512) -------------------------------------------------------
+template <void (*Bench)(benchmark::State&)>
+void OnPath(benchmark::State& state) {
+  const BlitPath saved = Blit_ActivePath();
+  const BlitPath want = static_cast<BlitPath>(state.range(0));
+  if (Blit_SetPath(want) != want) {
+    Blit_SetPath(saved);
+    state.SkipWithError("this processor does not run the path");
+    return;
+  }
+  state.SetLabel(Blit_PathName(want));
+  Bench(state);
+  Blit_SetPath(saved);
+}
+BENCHMARK(OnPath<BM_Key_Ours>)->Name("BM_Key_Ours_path")->DenseRange(0, static_cast<int>(Blit_BestPath()));
+BENCHMARK(OnPath<BM_KeyAlpha_Ours>)->Name("BM_KeyAlpha_Ours_path")->DenseRange(0, static_cast<int>(Blit_BestPath()));
+BENCHMARK(OnPath<BM_ZoomKey_Ours>)->Name("BM_ZoomKey_Ours_path")->DenseRange(0, static_cast<int>(Blit_BestPath()));
+BENCHMARK(OnPath<BM_RunLength_Ours>)->Name("BM_RunLength_Ours_path")->DenseRange(0, static_cast<int>(Blit_BestPath()));
+BENCHMARK(OnPath<BM_RunLengthAlpha_Ours>)->Name("BM_RunLengthAlpha_Ours_path")->DenseRange(0, static_cast<int>(Blit_BestPath()));
+BENCHMARK(OnPath<BM_BusyFrame_FullRedraw>)->Name("BM_BusyFrame_FullRedraw_path")->DenseRange(0, static_cast<int>(Blit_BestPath()));
 
 // --- shade -------------------------------------------------------------------------
 void BM_ShadeDarken16(benchmark::State& state) {

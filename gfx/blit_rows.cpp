@@ -77,6 +77,19 @@ SpanFn SpanFor(int kind) {
   }
 }
 
+void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t* centreA, int32_t pitch, int32_t u,
+            int32_t v, int32_t ax, int32_t bx, int32_t n) {
+  if (aout) {
+    for (int32_t i = 0; i < n; ++i, u += ax, v += bx) {
+      const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
+      out[i] = centre[off];
+      aout[i] = centreA[off];
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i, u += ax, v += bx) out[i] = centre[static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16)];
+  }
+}
+
 }  // namespace scalar
 
 #if defined(GRANARY_BLIT_X86)
@@ -121,6 +134,30 @@ using R = V::R;
 namespace narrower = ::blit::rows::scalar;
 #include "gfx/blit_rows_simd.inc"
 
+// Four source offsets a step: row * pitch + column from one multiply-add of the 16-bit
+// (column, row) pairs, then one load per pixel.
+void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t* centreA, int32_t pitch, int32_t u,
+            int32_t v, int32_t ax, int32_t bx, int32_t n) {
+  const __m128i mul = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  __m128i uv = _mm_setr_epi32(u, u + ax, u + 2 * ax, u + 3 * ax);
+  __m128i vv = _mm_setr_epi32(v, v + bx, v + 2 * bx, v + 3 * bx);
+  const __m128i du = _mm_set1_epi32(4 * ax), dv = _mm_set1_epi32(4 * bx);
+  alignas(16) int32_t off[4];
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(uv, 16), low), _mm_slli_epi32(_mm_srai_epi32(vv, 16), 16));
+    _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(pairs, mul));
+    out[i] = centre[off[0]], out[i + 1] = centre[off[1]], out[i + 2] = centre[off[2]], out[i + 3] = centre[off[3]];
+    if (aout) aout[i] = centreA[off[0]], aout[i + 1] = centreA[off[1]], aout[i + 2] = centreA[off[2]], aout[i + 3] = centreA[off[3]];
+    uv = _mm_add_epi32(uv, du);
+    vv = _mm_add_epi32(vv, dv);
+  }
+  if (i < n)
+    scalar::Gather(out + i, aout ? aout + i : nullptr, centre, centreA, pitch, _mm_cvtsi128_si32(uv),
+                   _mm_cvtsi128_si32(vv), ax, bx, n - i);
+}
+
 }  // namespace sse2
 
 #pragma GCC push_options
@@ -160,6 +197,32 @@ struct V {
 using R = V::R;
 namespace narrower = ::blit::rows::sse2;
 #include "gfx/blit_rows_simd.inc"
+
+// Eight source offsets a step, as the SSE2 gather.
+void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t* centreA, int32_t pitch, int32_t u,
+            int32_t v, int32_t ax, int32_t bx, int32_t n) {
+  const __m256i mul = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(ax)));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(bx)));
+  const __m256i du = _mm256_set1_epi32(8 * ax), dv = _mm256_set1_epi32(8 * bx);
+  alignas(32) int32_t off[8];
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(uv, 16), low), _mm256_slli_epi32(_mm256_srai_epi32(vv, 16), 16));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off), _mm256_madd_epi16(pairs, mul));
+    for (int k = 0; k < 8; ++k) out[i + k] = centre[off[k]];
+    if (aout)
+      for (int k = 0; k < 8; ++k) aout[i + k] = centreA[off[k]];
+    uv = _mm256_add_epi32(uv, du);
+    vv = _mm256_add_epi32(vv, dv);
+  }
+  if (i < n)
+    sse2::Gather(out + i, aout ? aout + i : nullptr, centre, centreA, pitch, _mm256_cvtsi256_si32(uv),
+                 _mm256_cvtsi256_si32(vv), ax, bx, n - i);
+}
 
 }  // namespace avx2
 
@@ -236,38 +299,46 @@ BlitPath FirstChoice() {
   return Blit_BestPath();
 }
 
-BlitPath& Active() {
-  static BlitPath path = FirstChoice();
-  return path;
+// What each path draws with.
+struct PathFns {
+  RowsFn (*rows)(uint32_t);
+  SpanFn (*spans)(int);
+  GatherFn gather;
+};
+
+const PathFns& FnsOf(BlitPath p) {
+  static const PathFns fns[] = {
+      {rows::scalar::For, rows::scalar::SpanFor, rows::scalar::Gather},
+#if defined(GRANARY_BLIT_X86)
+      {rows::sse2::For, rows::sse2::SpanFor, rows::sse2::Gather},
+      {rows::avx2::For, rows::avx2::SpanFor, rows::avx2::Gather},
+      {rows::avx512::For, rows::avx512::SpanFor, rows::avx2::Gather},
+#endif
+  };
+  return fns[static_cast<int>(Clamp(p))];
+}
+
+struct ActiveState {
+  BlitPath path;
+  const PathFns* fns;
+};
+
+ActiveState& Active() {
+  static ActiveState state = [] {
+    const BlitPath p = FirstChoice();
+    return ActiveState{p, &FnsOf(p)};
+  }();
+  return state;
 }
 
 }  // namespace
 
-RowsFn Rows_ForPath(uint32_t key, BlitPath path) {
-  switch (Clamp(path)) {
-#if defined(GRANARY_BLIT_X86)
-    case BlitPath::AVX512: return rows::avx512::For(key);
-    case BlitPath::AVX2: return rows::avx2::For(key);
-    case BlitPath::SSE2: return rows::sse2::For(key);
-#endif
-    default: return rows::scalar::For(key);
-  }
-}
-
-RowsFn Rows_For(uint32_t key) { return Rows_ForPath(key, Active()); }
-
-SpanFn Spans_ForPath(int kind, BlitPath path) {
-  switch (Clamp(path)) {
-#if defined(GRANARY_BLIT_X86)
-    case BlitPath::AVX512: return rows::avx512::SpanFor(kind);
-    case BlitPath::AVX2: return rows::avx2::SpanFor(kind);
-    case BlitPath::SSE2: return rows::sse2::SpanFor(kind);
-#endif
-    default: return rows::scalar::SpanFor(kind);
-  }
-}
-
-SpanFn Spans_For(int kind) { return Spans_ForPath(kind, Active()); }
+RowsFn Rows_ForPath(uint32_t key, BlitPath path) { return FnsOf(path).rows(key); }
+RowsFn Rows_For(uint32_t key) { return Active().fns->rows(key); }
+SpanFn Spans_ForPath(int kind, BlitPath path) { return FnsOf(path).spans(kind); }
+SpanFn Spans_For(int kind) { return Active().fns->spans(kind); }
+GatherFn Gather_ForPath(BlitPath path) { return FnsOf(path).gather; }
+GatherFn Gather_For() { return Active().fns->gather; }
 
 }  // namespace blit
 
@@ -276,11 +347,12 @@ BlitPath Blit_BestPath() {
   return best;
 }
 
-BlitPath Blit_ActivePath() { return blit::Active(); }
+BlitPath Blit_ActivePath() { return blit::Active().path; }
 
 BlitPath Blit_SetPath(BlitPath path) {
-  blit::Active() = blit::Clamp(path);
-  return blit::Active();
+  const BlitPath p = blit::Clamp(path);
+  blit::Active() = blit::ActiveState{p, &blit::FnsOf(p)};
+  return p;
 }
 
 const char* Blit_PathName(BlitPath path) {

@@ -28,6 +28,14 @@ using SpanFn = void (*)(uint16_t* d, uint16_t s, int32_t n, uint32_t w);
 SpanFn Spans_For(int kind);
 SpanFn Spans_ForPath(int kind, BlitPath path);
 
+// Source pixels of a turned row (the rotozoom blitter): for i < n, out[i] is
+// centre[((v + i * bx) >> 16) * pitch + ((u + i * ax) >> 16)], and aout[i] the alpha
+// level there when aout is set. Columns and rows stay within 16 bits, pitch <= 32767.
+using GatherFn = void (*)(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t* centreA,
+                          int32_t pitch, int32_t u, int32_t v, int32_t ax, int32_t bx, int32_t n);
+GatherFn Gather_For();
+GatherFn Gather_ForPath(BlitPath path);
+
 // The loop of drawing case `key` (a case of the plain blitter's list) on the active
 // path; null for a key that has none.
 RowsFn Rows_For(uint32_t key);

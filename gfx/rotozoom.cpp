@@ -59,6 +59,7 @@ void RotoDraw(const RotoArgs& p, RowsFn rows, bool alpha) {
   j.m = alpha ? lineAlpha.data() : nullptr;
   j.h = 1;
   j.a = p.a;
+  const GatherFn gather = Gather_For();
   const uint16_t* centre = p.f.px + static_cast<size_t>(hh) * p.f.pitch + hw;
   const uint8_t* centreA = alpha ? p.f.am + static_cast<size_t>(hh) * p.f.pitch + hw : nullptr;
   const int64_t dx0 = p.left - p.x0;
@@ -111,19 +112,8 @@ void RotoDraw(const RotoArgs& p, RowsFn rows, bool alpha) {
       const int32_t bu = u < 0 ? 0xFFFF : 0, bv = v < 0 ? 0xFFFF : 0;
       u += bu;
       v += bv;
-      uint16_t* out = line.data() + (from - lo);
-      const int64_t count = to - from;
-      if (alpha) {
-        uint8_t* aout = lineAlpha.data() + (from - lo);
-        for (int64_t i = 0; i < count; ++i, u += ax, v += bx) {
-          const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
-          out[i] = centre[off];
-          aout[i] = centreA[off];
-        }
-      } else {
-        for (int64_t i = 0; i < count; ++i, u += ax, v += bx)
-          out[i] = centre[static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16)];
-      }
+      gather(line.data() + (from - lo), alpha ? lineAlpha.data() + (from - lo) : nullptr, centre, centreA, pitch, u, v,
+             ax, bx, static_cast<int32_t>(to - from));
     }
     j.d = reinterpret_cast<uint8_t*>(Row(p.t, y) + p.left + lo);
     j.w = static_cast<int32_t>(hi - lo);
