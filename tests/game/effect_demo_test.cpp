@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/filesystem.h"
 #include "core/text.h"
 #include "game/action_player.h"
+#include "gfx/blittarget.h"
 #include "gfx/imagecache.h"
 #include "gfx/scene.h"
 #include "gfx/spritelayer.h"
@@ -34,8 +36,12 @@ TEST(DemoCombatActions, EveryActionRunsToItsEndAndLeavesNothingBehind) {
   plat::ClearDebugLog();
   {
     Scene scene;
-    scene.w = 320;
-    scene.h = 240;
+    Scene_SetSize(&scene, 320, 240);
+    FillLayer* ground = new FillLayer();
+    FillLayer_SetColour(ground, 0x2945);
+    Scene_AddLayer(&scene, ground, 0);
+    std::vector<uint16_t> frame(320 * 240, 0);
+    BlitTarget target = BlitTarget_ForBuffer(frame.data(), 320, 240);
     SpriteLayer* L = new SpriteLayer();
     Scene_AddLayer(&scene, L, 1001);
     Sprite* hero = SpriteLayer_AddSprite(L, u"combat\\monsters\\rat.spr", 40, 120, 10, 0, 0, 0);
@@ -50,10 +56,13 @@ TEST(DemoCombatActions, EveryActionRunsToItsEndAndLeavesNothingBehind) {
         int32_t n = 0, peak = 0;
         while (ActionPlayer_FindActionIndex(&player, id) >= 0 && n < kActionWatchdogFrames) {
           ActionPlayer_UpdateActions(&player);
+          Scene_Render(&scene, &target);  // every effect drawn through the layers' blitters
+          Scene_ClearDirty(&scene);
           peak = std::max(peak, L->sprites.count() + player.effectLayer->sprites.count());
           ++n;
         }
         EXPECT_LT(n, 1000) << "the action should end well before the watchdog";
+        EXPECT_EQ(frame[0], 0x2945);  // the ground, back where no effect is left
         EXPECT_GT(peak, 2) << "its effects should have drawn something";
         EXPECT_EQ(L->sprites.count(), 2);
         EXPECT_EQ(player.effectLayer->sprites.count(), 0);

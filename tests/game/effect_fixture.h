@@ -35,8 +35,7 @@ struct ActionFixture : CachesFixture {
 
   void SetUp() override {
     CachesFixture::SetUp();
-    scene.w = 320;
-    scene.h = 240;
+    Scene_SetSize(&scene, 320, 240);
     L = new SpriteLayer();
     Scene_AddLayer(&scene, L, 1001);
     player = std::make_unique<ActionPlayer>(320, 240, &sound);

@@ -345,6 +345,42 @@ TEST_F(SpriteEffectTest, RemovingAnActionCleansUpEveryType) {
   }
 }
 
+// The copies are drawn by the layer's blitters like any sprite.
+TEST_F(SpriteEffectTest, WaveCopyIsDrawnThroughTheLayer) {
+  FillLayer* ground = new FillLayer();
+  FillLayer_SetColour(ground, 0x0841);
+  Scene_AddLayer(&scene, ground, 0);
+  AddSpriteFile("fx\\keyed", 10, 4, 1, [](int x, int y, int) -> uint32_t { return x == 0 && y == 0 ? 0xFF00FF : 0xFF0000; },
+                {}, "TRANS_COLOR");
+  Sprite* s = AddSprite("fx\\keyed", 100, 50, 30);
+  std::vector<uint16_t> buf(320 * 240, 0);
+  BlitTarget target = BlitTarget_ForBuffer(buf.data(), 320, 240);
+  auto render = [&] {
+    Scene_Render(&scene, &target);
+    Scene_ClearDirty(&scene);
+  };
+  auto at = [&](int x, int y) { return buf[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)]; };
+  Scene_InvalidateAll(&scene);
+  render();
+  EXPECT_EQ(at(100, 50), 0x0841);  // the key pixel shows the ground
+  EXPECT_EQ(at(100, 51), 0xF800);
+  EXPECT_EQ(at(109, 51), 0xF800);
+  AddEffect("w", "Type = PIXELWAVE\r\nPIX_WAVE_MAX = 6\r\nPIX_WAVE_FREQ = 0\r\nPIX_WAVE_SPEED = 0\r\n");
+  AddAction("w", "Effect = ON_SPRITE1, 0, 50, \"w\", PLAY_ALWAYS, 0\r\n");
+  Start("w", s);
+  Update();
+  render();
+  // Every row moved right by h - h sin(0) = 3; the sprite itself is hidden.
+  for (int x = 100; x < 103; ++x) EXPECT_EQ(at(x, 51), 0x0841) << x;
+  EXPECT_EQ(at(103, 51), 0xF800);
+  EXPECT_EQ(at(112, 51), 0xF800);
+  EXPECT_EQ(at(113, 51), 0x0841);
+  ActionPlayer_RemoveActions(player.get());
+  render();
+  EXPECT_EQ(at(100, 51), 0xF800);
+  EXPECT_EQ(at(110, 51), 0x0841);
+}
+
 TEST_F(SpriteEffectTest, SpriteTypesWithoutASpriteEndAtOnce) {
   AddEffect("fx", "Type = COLORCHANGER\r\n");
   AddAction("none", "Effect = ON_SPRITE2, 0, 100, \"fx\", PLAY_ALWAYS, 0\r\n");
