@@ -7,7 +7,9 @@
 #include "core/ini.h"
 #include "core/mem.h"
 #include "core/text.h"
+#include "frame/display.h"
 #include "frame/shell.h"
+#include "game/action_player.h"
 #include "game/states.h"
 #include "game/world_adapter.h"
 #include "gfx/imagecache.h"
@@ -86,6 +88,7 @@ GameScreen::GameScreen(Display* display_in, const char* name_in) : Screen(displa
 }
 
 GameScreen::~GameScreen() {
+  GameScreen_DestroyActionPlayer(this);
   if (hud != nullptr) {
     UiPageSet_Suspend(hud);
     delete hud;
@@ -242,6 +245,17 @@ void GameScreen::Leave() {
   UnloadLevel();
   GameScreen_UnloadAllMapBlocks(this);
   if (Collision_Context().grid == &blocks) Collision_SetContext(nullptr, nullptr);
+}
+
+ActionPlayer* GameScreen_CreateActionPlayer(GameScreen* game) {
+  const int32_t w = game->display != nullptr ? game->display->width : 320;
+  const int32_t h = game->display != nullptr ? game->display->height : 240;
+  return new ActionPlayer(w, h, g_soundManager);
+}
+
+void GameScreen_DestroyActionPlayer(GameScreen* game) {
+  delete game->action_player;
+  game->action_player = nullptr;
 }
 
 // ---- ticks ---------------------------------------------------------------------------

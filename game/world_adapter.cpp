@@ -121,9 +121,6 @@ void Tiles_PreloadLevelImages(StoryWorld* world, MS_MAPLEVEL* level) {
   if (world != nullptr && level != nullptr) PreloadLevelImages(world, level);
 }
 
-// The combat action player arrives with the fights; until then the screen has none.
-ActionPlayer* GameScreen_CreateActionPlayer(GameScreen*) { return nullptr; }
-void GameScreen_DestroyActionPlayer(GameScreen* game) { game->action_player = nullptr; }
 
 void Blocks_BuildGround(GameScreen* game, MS_MAPLEVEL* level, int32_t column, int32_t row) {
   if (game->ground_layer == nullptr || !BlockGrid::Contains(column, row)) return;

@@ -4,6 +4,7 @@
 #include "game_screen_fixture.h"
 #include "world/actors.h"
 #include "world/hero.h"
+#include "story/save_game.h"
 #include "ui/pageset.h"
 
 namespace gametest {
@@ -232,6 +233,34 @@ TEST_F(GameScreenTest, LevelWeatherFollowsTheSetting) {
   GameScreen_Teleport(game, kPeak, 64, 64, 30);
   EXPECT_EQ(game->weather_kind, 0);
   EXPECT_EQ(game->weather_layer->sprites.count(), 0);
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// With an autosave the game starts where it was saved: the region is remembered, the
+// hero stands on its level, and the menu is shown over it.
+TEST_F(GameScreenTest, EnterContinuesFromTheAutosave) {
+  Start();
+  GameScreen_Teleport(game, kPeak, 96, 128, 20);
+  ASSERT_TRUE(StoryWorld_SaveGame(world(), "savegame\\autosave.gam"));
+  ScreenManager_ClearScreens(manager);
+  delete manager;
+  manager = nullptr;
+  game = nullptr;
+  Start();
+  EXPECT_EQ(Actors_HeroLevelUid(hero()), kPeak);
+  EXPECT_EQ(Actors_HeroX(hero()), 96);
+  EXPECT_EQ(Actors_HeroY(hero()), 128);
+  EXPECT_EQ(game->loaded_level, level(kPeak));
+  EXPECT_EQ(game->last_region, "Hills");
+  EXPECT_EQ(game->state_number, STATE_MENU);
+  EXPECT_NE(hero()->sprite, nullptr);
+  EXPECT_EQ(hero()->layer, game->object_layer);
+  EXPECT_NE(game->action_player, nullptr);
 }
 
 }  // namespace
