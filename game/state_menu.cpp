@@ -1,6 +1,7 @@
 // Placeholder for the state "Menu" until it is built: the main menu pages of the layouts
 // over the map, answering keys and taps the way the menu does. "*EXIT" runs the title's
-// outro, "*STARTGAMEn" starts a new game and "*CONT" goes back to walking.
+// outro, "*CHARSEL" and "*CHARSEL_n" open the character pages, "*STARTGAMEn" starts a new
+// game and "*CONT" goes back to walking.
 #include <string>
 
 #include "game/game_screen.h"
@@ -76,7 +77,12 @@ class MenuState : public GameState {
       GameScreen_SwitchState(game, "Walking", 1);
       return;
     }
-    if (target == u"*CONT") GameScreen_SwitchState(game, "Walking", 0);
+    if (target == u"*CONT") {
+      GameScreen_SwitchState(game, "Walking", 0);
+      return;
+    }
+    // The character pages: "*CHARSEL" opens the selection, "*CHARSEL_n" a character's page.
+    if (UiPageSet_GoToPage(set_, target) < 0) UiPageSet_GoToPage(set_, std::u16string_view(target).substr(1));
   }
 
   void Close() {
