@@ -1,7 +1,10 @@
 #include "story/script_records.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/mem.h"
 #include "platform/services.h"
@@ -85,6 +88,17 @@ M_ACTION& M_ACTION::operator=(const M_ACTION& o) {
   return *this;
 }
 
+namespace {
+void NoteUnknownActionCode(const std::string& file, uint16_t code) {
+  static std::set<std::pair<std::string, uint16_t>> told;
+  if (!told.insert({file, code}).second) return;
+  const std::string line = "unknown action code " + std::to_string(code) + " in " + file +
+                           " (an M_ACTION record; read without parameters)\n";
+  plat::DebugOutput(line);
+  std::fputs(("dunmar: " + line).c_str(), stderr);
+}
+}  // namespace
+
 void M_ACTION_Read(M_ACTION* a, RecordArchive& ar) {
   ar.BeginRecordRead("M_ACTION");
   a->sActionType = ar.ReadU16("sActionType");
@@ -117,13 +131,11 @@ void M_ACTION_Read(M_ACTION* a, RecordArchive& ar) {
       M_EXPRESSION_Read(a->pExpr.get(), ar);
       break;
     case ActionLayout::None:
-      // A code the format does not know may carry parameters that would throw every later
-      // field out of step: the file is treated as malformed.
-      if (!ar.Failed() && !M_ACTION_IsKnownCode(a->sActionType)) {
-        std::string why = "unknown action code " + std::to_string(a->sActionType);
-        plat::DebugOutput(why + " in " + ar.Path() + "\n");
-        ar.Fail(why.c_str());
-      }
+      // A code the format does not list reads as one without parameters, so a story
+      // made with a newer editor still starts. Should such a code carry parameters, the
+      // fields after it are out of step and the first read past the data marks the
+      // file damaged. Each unknown code is told once per file.
+      if (!ar.Failed() && !M_ACTION_IsKnownCode(a->sActionType)) NoteUnknownActionCode(ar.Path(), a->sActionType);
       break;
   }
   ar.EndRecordRead("M_ACTION");

@@ -2,12 +2,14 @@
 // and monsters on demand, and the per-level trigger and character cycle.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/fatal.h"
 #include "core/ini.h"
 #include "core/text.h"
 #include "platform/services.h"
 #include "story/archive.h"
+#include "story/story_io.h"
 #include "story/story_world.h"
 
 namespace {
@@ -24,15 +26,33 @@ std::string TriggerPath(const std::string& folder, uint32_t level_uid) {
   return folder + name;
 }
 
-bool Probe(RecordArchive& ar, const std::string& path) {
-  if (!ar.OpenRead(path.c_str())) return false;
-  ar.Close();
-  return true;
+void ReportDamaged(const std::string& path, const std::string& why) {
+  const std::string line = "Story file " + path + " is damaged (" + why + "); the rest of it is skipped\n";
+  plat::DebugOutput(line);
+  std::fputs(("dunmar: " + line).c_str(), stderr);
 }
 
-void LogSkipped(const RecordArchive& ar) {
-  plat::DebugOutput("Story file " + ar.Path() + " is damaged (" + ar.Error() +
-                    "); the rest of it is skipped\n");
+void LogSkipped(const RecordArchive& ar) { ReportDamaged(ar.Path(), ar.Error()); }
+
+// Opens a side file. A file that is there but holds no record archive (an empty one,
+// say) is there: it is reported as damaged under its own name, not taken for absent.
+bool OpenSide(RecordArchive& ar, const std::string& path, bool* present = nullptr) {
+  if (ar.OpenRead(path.c_str())) {
+    if (present != nullptr) *present = true;
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  const bool there = StoryReadFile(path, bytes);
+  if (present != nullptr) *present = there;
+  if (there) ReportDamaged(path, bytes.empty() ? "the file is empty" : "no record archive");
+  return false;
+}
+
+// Whether a side file is there (readable, whatever it holds).
+bool Probe(RecordArchive& ar, const std::string& path) {
+  bool present = false;
+  if (OpenSide(ar, path, &present)) ar.Close();
+  return present;
 }
 
 // Takes a group that failed half-way out of the registry again (it and its items registered
@@ -95,7 +115,7 @@ void ReadRpgStory(StoryWorld* w, RecordArchive& ar) {
 }
 
 void LoadMonsterFile(StoryWorld* w, RecordArchive& ar, const std::string& path) {
-  if (!ar.OpenRead(path.c_str())) return;
+  if (!OpenSide(ar, path)) return;
   ar.context = w;
   uint32_t count = ar.ReadU32Alt("count");
   for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {
@@ -110,7 +130,7 @@ void LoadMonsterFile(StoryWorld* w, RecordArchive& ar, const std::string& path) 
 }
 
 void LoadItemFile(StoryWorld* w, RecordArchive& ar, const std::string& path) {
-  if (!ar.OpenRead(path.c_str())) return;
+  if (!OpenSide(ar, path)) return;
   ar.context = w;
   uint32_t count = ar.ReadU32Alt("count");
   for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {
@@ -132,7 +152,7 @@ T* LoadOnDemand(StoryWorld* w, const char* ext, uint32_t uid, RecordKind kind,
                 std::vector<std::unique_ptr<T>>& list) {
   if (w->storyFolder.empty()) return nullptr;
   RecordArchive ar;
-  if (!ar.OpenRead(SidePath(w->storyFolder, uid % 15, ext).c_str())) return nullptr;
+  if (!OpenSide(ar, SidePath(w->storyFolder, uid % 15, ext))) return nullptr;
   ar.context = w;
   uint32_t count = ar.ReadU32Alt("count");
   for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {
@@ -154,16 +174,16 @@ T* LoadOnDemand(StoryWorld* w, const char* ext, uint32_t uid, RecordKind kind,
 
 }  // namespace
 
+// A character or monster the registry does not hold is looked for in its side file,
+// whichever layout the rest of the story has (a missing side file finds nothing).
 M_NPC* StoryWorld_FindNpcByUid(StoryWorld* world, uint32_t uid) {
   if (auto* n = static_cast<M_NPC*>(StoryWorld_FindByUid(world, uid, RecordKind::Npc))) return n;
-  if (!world->npcsSplit) return nullptr;
   return LoadOnDemand<M_NPC, M_NPC_Read>(world, "npc", uid, RecordKind::Npc, world->npcs);
 }
 
 M_MONSTER* StoryWorld_FindMonsterByUid(StoryWorld* world, uint32_t uid) {
   if (auto* m = static_cast<M_MONSTER*>(StoryWorld_FindByUid(world, uid, RecordKind::Monster)))
     return m;
-  if (!world->monstersSplit) return nullptr;
   return LoadOnDemand<M_MONSTER, M_MONSTER_Read>(world, "mon", uid, RecordKind::Monster,
                                                  world->monsters);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/services.h"
 #include "story/archive.h"
 #include "story/bytes.h"
 #include "story/story_world.h"
@@ -97,17 +98,42 @@ TEST(ScriptRecords, EveryActionLayoutReadsInStep) {
   }
 }
 
-TEST(ScriptRecords, UnknownActionCodeMarksTheFileMalformed) {
+TEST(ScriptRecords, AnUnknownActionCodeReadsWithoutParameters) {
   Bytes b;
-  b.u16(1).u16(0);
+  b.u16(3);
+  b.u16(0);
+  Action(b, 999, {});
+  b.u16(1);
+  Action(b, 998, {});
+  b.u16(2);
+  Action(b, 257, {7, 8, 9});
+  b.u8(0xEE);
+  RecordArchive ar;
+  Open(ar, b);
+  plat::ClearDebugLog();
+  ActionList list;
+  ActionList_Read(&list, ar);
+  EXPECT_FALSE(ar.Failed()) << ar.Error();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].sActionType, 999);
+  EXPECT_EQ(list[0].nParam1, 0u);
+  EXPECT_EQ(list[1].sActionType, 998);
+  EXPECT_EQ(list[2].nParam3, 9u);  // the known action after them reads in step
+  EXPECT_EQ(ar.ReadU8("next"), 0xEE);
+  EXPECT_NE(plat::DebugLog().find("unknown action code 999"), std::string::npos) << plat::DebugLog();
+}
+
+TEST(ScriptRecords, AnUnknownCodeWithParametersRunsPastTheDataAndMarksTheFileDamaged) {
+  // Code 999 followed by three numbers the reader does not expect: the numbers are
+  // taken for the next entries, and the list's count then runs past the data.
+  Bytes b;
+  b.u16(10).u16(0);
   Action(b, 999, {1, 2, 3});
   RecordArchive ar;
   Open(ar, b);
   ActionList list;
   ActionList_Read(&list, ar);
   EXPECT_TRUE(ar.Failed());
-  EXPECT_NE(ar.Error().find("999"), std::string::npos);
-  EXPECT_EQ(list.size(), 0u);
 }
 
 TEST(ScriptRecords, TriggerAndFlag) {
