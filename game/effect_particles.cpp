@@ -272,7 +272,8 @@ int32_t ParticleSystem_Update(ParticleSystem* ps, SpriteLayer* E) {
     }
     const bool expired = part.ttl == 0;
     if ((expired && (p.ChgAlpha == 0 || s->alpha == 0)) || (!expired && p.ChgAlpha < 0 && s->alpha == 0)) {
-      if (E) Effect_RemoveFromLayer(E, part.sprite);
+      // Particle sprites leave E only through their system (or with E, which tells it).
+      if (E) SpriteLayer_Remove(E, part.sprite);
       ps->particles.erase(ps->particles.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
@@ -328,7 +329,8 @@ int32_t ParticleSystem_Update(ParticleSystem* ps, SpriteLayer* E) {
 }
 
 void ParticleSystem_RemoveSprites(ParticleSystem* ps, SpriteLayer* E) {
-  for (Particle& part : ps->particles) Effect_RemoveFromLayer(E, part.sprite);
+  for (Particle& part : ps->particles)
+    if (part.sprite) SpriteLayer_Remove(E, part.sprite);
   ps->particles.clear();
 }
 
