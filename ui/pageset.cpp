@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/services.h"
 #include "ui/controls.h"
 #include "ui/layout_parse.h"
 #include "ui/ui_gfx.h"
@@ -406,8 +407,19 @@ void UiPageSet_LoadDef(UiPageSet* set, const char16_t* def_name) {
   std::u16string ext = dot == std::u16string::npos ? std::u16string() : name.substr(dot);
   std::u16string variant = base + u"_" + set->language + ext;
   std::string text;
-  if (!UiGfx_ReadFile(variant, &text) && !UiGfx_ReadFile(name, &text)) UiGfx_FatalFileError(name);
+  std::u16string used = variant;
+  if (!UiGfx_ReadFile(variant, &text)) {
+    used = name;
+    if (!UiGfx_ReadFile(name, &text)) UiGfx_FatalFileError(name);
+  }
   UiPageSet_ParseDef(set, text);
+  // A screen opens a page of its set: a layout without pages (a damaged or cut file)
+  // would leave a blank screen with no way out.
+  if (set->pages.count == 0) {
+    plat::MessageBox(u"The layout file\n" + plat::EscapeControls(used) + u"\nholds no pages.\nexiting application.",
+                     u"Error", plat::MB_OK_ | plat::MB_ICONHAND_);
+    plat::Exit(1);
+  }
 }
 
 void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {

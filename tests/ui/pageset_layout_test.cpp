@@ -116,6 +116,15 @@ TEST_F(LayoutTest, MissingLayoutIsFatal) {
   EXPECT_EXIT(Init(u"menus/none.def"), testing::ExitedWithCode(1), "");
 }
 
+TEST_F(LayoutTest, ALayoutWithoutPagesIsFatalAndNamesTheFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A file cut to its first byte, and one whose controls come before any page.
+  data.files.Add(u"menus/cut.def", "<");
+  data.files.Add(u"menus/nopage.def", "<BUTTON TITLE=\"AB\">\n");
+  EXPECT_EXIT(Init(u"menus/cut.def"), testing::ExitedWithCode(1), "menus/cut.def\n  holds no pages");
+  EXPECT_EXIT(Init(u"menus/nopage.def"), testing::ExitedWithCode(1), "menus/nopage.def");
+}
+
 TEST_F(LayoutTest, DrawPlacesControlsDownThePage) {
   data.files.Add(u"menus/d.def",
                  "<PAGE NAME=\"p\">\n"
