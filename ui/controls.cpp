@@ -108,10 +108,22 @@ void UiText::Draw(SpriteLayer* layer, int32_t* run_y) {
 // ---- UiButton --------------------------------------------------------------------------
 
 void UiButton::Draw(SpriteLayer* layer, int32_t* run_y) {
-  Sprite* s = UiGfx_RenderText(font, text, UiGfx_LayerWidth(layer), FontAlign(align), focused ? 0 : 1);
+  // A button's title is not justified: JUSTIFY places the button like LEFT (stretching
+  // a title to the layer's width would make the whole row, and more, its tap area).
+  const int32_t text_align = align == UI_ALIGN_JUSTIFY ? 0 : FontAlign(align);
+  Sprite* s = UiGfx_RenderText(font, text, UiGfx_LayerWidth(layer), text_align, focused ? 0 : 1);
   if (!s) return;
   Place(layer, run_y, UiGfx_SpriteWidth(s), UiGfx_SpriteHeight(s));
   UiGfx_Attach(layer, s, hit_left, hit_top, z);
+  // Taps are taken only where the layer is.
+  const int64_t lw = UiGfx_LayerWidth(layer), lh = UiGfx_LayerHeight(layer);
+  const int64_t left = std::clamp<int64_t>(hit_left, 0, lw), top = std::clamp<int64_t>(hit_top, 0, lh);
+  const int64_t right = std::clamp<int64_t>(int64_t{hit_left} + hit_width, 0, lw);
+  const int64_t bottom = std::clamp<int64_t>(int64_t{hit_top} + hit_height, 0, lh);
+  hit_left = static_cast<int32_t>(left);
+  hit_top = static_cast<int32_t>(top);
+  hit_width = static_cast<int32_t>(std::max<int64_t>(0, right - left));
+  hit_height = static_cast<int32_t>(std::max<int64_t>(0, bottom - top));
 }
 
 int32_t UiButton::HandleEvent(int32_t event, intptr_t param, std::u16string* out) {
@@ -158,8 +170,10 @@ int32_t UiCheck::HandleEvent(int32_t event, intptr_t param, std::u16string* out)
   int32_t v = var ? *var : 0;
   int32_t nv;
   if (statenum > 0) {
-    // A STATENUM of 0 or less would never wrap; it counts as unset.
-    nv = (v >= 0 && v < statenum - 1) ? v + 1 : 0;
+    // A STATENUM of 0 or less would never wrap; it counts as unset. A negative value
+    // steps up like any other (value + 1), wrapping to 0 when it reaches STATENUM.
+    const int64_t next = int64_t{v} + 1;
+    nv = next >= statenum ? 0 : static_cast<int32_t>(next);
   } else if (value == -1) {
     nv = v != 0 ? 0 : 1;
   } else {

@@ -1,6 +1,8 @@
 // Layout files into pages and controls; control behaviour and placement.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "frame/input.h"
 #include "gfx/sprite.h"
 #include "gfx/spritelayer.h"
@@ -187,6 +189,44 @@ TEST_F(LayoutTest, PlacementRules) {
     EXPECT_EQ(y, k.want_y);
   }
   EXPECT_EQ(5 + (320 - 10 - 340) / 2, -10);
+}
+
+TEST_F(LayoutTest, ButtonTitlesAreNotJustifiedAndTapsStayInsideTheLayer) {
+  // "AB" in the test font is 3 + 1 + 1 columns wide.
+  data.files.Add(u"menus/b.def",
+                 "<PAGE NAME=\"p\">\n"
+                 "<BUTTON TITLE=\"AB\" ALIGN=LEFT PAGE=\"*L\">\n"
+                 "<BUTTON TITLE=\"AB\" ALIGN=JUSTIFY PAGE=\"*J\">\n"
+                 "<BUTTON TITLE=\"AB\" X=318 PAGE=\"*EDGE\">\n"
+                 "<BUTTON TITLE=\"AB\" X=-2 PAGE=\"*NEG\">\n");
+  Init(u"menus/b.def");
+  UiPageSet_Refresh(&set);
+  auto& c = set.pages[0]->controls;
+  ASSERT_EQ(c.count, 4);
+  EXPECT_EQ(c[1]->hit_width, c[0]->hit_width);  // justify: the title's own width, placed like LEFT
+  EXPECT_EQ(c[1]->hit_left, c[0]->hit_left);
+  EXPECT_LT(c[1]->hit_width, 20);
+  // A button hanging over the right edge takes taps only up to it.
+  EXPECT_EQ(c[2]->hit_left, 318);
+  EXPECT_EQ(c[2]->hit_left + c[2]->hit_width, 320);
+  // X = -2 puts the button at 318 too (layer width + X).
+  EXPECT_EQ(c[3]->hit_left + c[3]->hit_width, 320);
+}
+
+TEST_F(LayoutTest, StateNumberStepsANegativeValueUp) {
+  data.files.Add(u"menus/s.def", "<PAGE NAME=\"p\">\n<CHECK VAR=\"s\" STATENUM=3>\n");
+  Init(u"menus/s.def");
+  UiPageSet_Refresh(&set);
+  UiControl* check = set.pages[0]->controls[0];
+  std::u16string out;
+  struct Case {
+    int32_t before, after;
+  } cases[] = {{-5, -4}, {-1, 0}, {0, 1}, {2, 0}, {7, 0}, {INT32_MAX, 0}};
+  for (const Case& k : cases) {
+    UiPageSet_SetVar(&set, u"s", k.before);
+    check->HandleEvent(UI_EV_KEY, GAMEKEY_RETURN, &out);
+    EXPECT_EQ(UiPageSet_GetVar(&set, u"s"), k.after) << k.before;
+  }
 }
 
 TEST_F(LayoutTest, ChecksSelectionsSlidersBitmapsAndEmptyAreas) {
