@@ -31,16 +31,20 @@ inline void Row(uint16_t* d, const uint16_t* s, const uint8_t* m, int32_t n, uin
 
 template <uint32_t C>
 void Rows(const RowJob& j) {
+  // The job in locals: stores to the target could otherwise alias it.
   uint8_t* d = j.d;
   const uint16_t* s = j.s;
   const uint8_t* m = j.m;
-  for (int32_t y = 0; y < j.h; ++y, d += j.dStride, s += j.sPitch) {
+  const intptr_t dStride = j.dStride, sPitch = j.sPitch;
+  const int32_t w = j.w, h = j.h;
+  const uint32_t a = j.a;
+  for (int32_t y = 0; y < h; ++y, d += dStride, s += sPitch) {
     if constexpr (C == 0) {
-      std::memcpy(d, s, static_cast<size_t>(j.w) * 2);
+      std::memcpy(d, s, static_cast<size_t>(w) * 2);
     } else {
-      Row<C>(reinterpret_cast<uint16_t*>(d), s, m, j.w, j.a);
+      Row<C>(reinterpret_cast<uint16_t*>(d), s, m, w, a);
     }
-    if constexpr ((C & 2u) != 0) m += j.sPitch;
+    if constexpr ((C & 2u) != 0) m += sPitch;
   }
 }
 
@@ -79,14 +83,16 @@ SpanFn SpanFor(int kind) {
 
 void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t* centreA, int32_t pitch, int32_t u,
             int32_t v, int32_t ax, int32_t bx, int32_t n) {
+  // Whole pixels toward zero: a negative value gains 0xFFFF before the shift.
+  auto whole = [](int32_t f) { return (f + ((f >> 31) & 0xFFFF)) >> 16; };
   if (aout) {
     for (int32_t i = 0; i < n; ++i, u += ax, v += bx) {
-      const ptrdiff_t off = static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16);
+      const ptrdiff_t off = static_cast<ptrdiff_t>(whole(v)) * pitch + whole(u);
       out[i] = centre[off];
       aout[i] = centreA[off];
     }
   } else {
-    for (int32_t i = 0; i < n; ++i, u += ax, v += bx) out[i] = centre[static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16)];
+    for (int32_t i = 0; i < n; ++i, u += ax, v += bx) out[i] = centre[static_cast<ptrdiff_t>(whole(v)) * pitch + whole(u)];
   }
 }
 
@@ -146,7 +152,9 @@ void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t*
   alignas(16) int32_t off[4];
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(uv, 16), low), _mm_slli_epi32(_mm_srai_epi32(vv, 16), 16));
+    const __m128i tu = _mm_srai_epi32(_mm_add_epi32(uv, _mm_and_si128(_mm_srai_epi32(uv, 31), low)), 16);
+    const __m128i tv = _mm_srai_epi32(_mm_add_epi32(vv, _mm_and_si128(_mm_srai_epi32(vv, 31), low)), 16);
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(tu, low), _mm_slli_epi32(tv, 16));
     _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(pairs, mul));
     out[i] = centre[off[0]], out[i + 1] = centre[off[1]], out[i + 2] = centre[off[2]], out[i + 3] = centre[off[3]];
     if (aout) aout[i] = centreA[off[0]], aout[i + 1] = centreA[off[1]], aout[i + 2] = centreA[off[2]], aout[i + 3] = centreA[off[3]];
@@ -210,8 +218,9 @@ void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t*
   alignas(32) int32_t off[8];
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i pairs =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(uv, 16), low), _mm256_slli_epi32(_mm256_srai_epi32(vv, 16), 16));
+    const __m256i tu = _mm256_srai_epi32(_mm256_add_epi32(uv, _mm256_and_si256(_mm256_srai_epi32(uv, 31), low)), 16);
+    const __m256i tv = _mm256_srai_epi32(_mm256_add_epi32(vv, _mm256_and_si256(_mm256_srai_epi32(vv, 31), low)), 16);
+    const __m256i pairs = _mm256_or_si256(_mm256_and_si256(tu, low), _mm256_slli_epi32(tv, 16));
     _mm256_store_si256(reinterpret_cast<__m256i*>(off), _mm256_madd_epi16(pairs, mul));
     for (int k = 0; k < 8; ++k) out[i + k] = centre[off[k]];
     if (aout)

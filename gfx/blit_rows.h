@@ -28,9 +28,11 @@ using SpanFn = void (*)(uint16_t* d, uint16_t s, int32_t n, uint32_t w);
 SpanFn Spans_For(int kind);
 SpanFn Spans_ForPath(int kind, BlitPath path);
 
-// Source pixels of a turned row (the rotozoom blitter): for i < n, out[i] is
-// centre[((v + i * bx) >> 16) * pitch + ((u + i * ax) >> 16)], and aout[i] the alpha
-// level there when aout is set. Columns and rows stay within 16 bits, pitch <= 32767.
+// Source pixels of a turned row (the rotozoom blitter): for i < n, with U = u + i * ax
+// and V = v + i * bx (16.16 offsets from the frame centre), out[i] is the pixel at row
+// V / 65536 and column U / 65536 from centre (both truncated toward zero), and aout[i]
+// its alpha level when aout is set. |U|, |V| < 2^30 and columns and rows within 16 bits,
+// pitch <= 32767.
 using GatherFn = void (*)(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t* centreA,
                           int32_t pitch, int32_t u, int32_t v, int32_t ax, int32_t bx, int32_t n);
 GatherFn Gather_For();

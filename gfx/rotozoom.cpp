@@ -87,34 +87,9 @@ void RotoDraw(const RotoArgs& p, RowsFn rows, bool alpha) {
     while (lo < hi && !inside(lo)) ++lo;
     while (hi > lo && !inside(hi - 1)) --hi;
     if (lo >= hi) continue;
-    // Inside the run |u| < hw * 65536 and |v| < hh * 65536: 32 bits suffice. The run is
-    // cut where u or v changes sign, so truncation toward zero is one shift with a
-    // constant bias in each piece.
-    const int64_t uLo = u0 + lo * p.ax, vLo = v0 + lo * p.bx;
-    auto crossing = [&](int64_t f0, int64_t step, double inv) -> int64_t {
-      // First i in [lo, hi) whose value has the sign of the value at hi - 1.
-      const int64_t fLast = f0 + (hi - 1 - lo) * step;
-      if ((f0 < 0) == (fLast < 0)) return lo;
-      int64_t i = lo + static_cast<int64_t>(static_cast<double>(-f0) * inv);
-      i = std::clamp(i, lo, hi - 1);
-      auto neg = [&](int64_t k) { return f0 + (k - lo) * step < 0; };
-      const bool firstNeg = f0 < 0;
-      while (i > lo && neg(i - 1) != firstNeg) --i;
-      while (i < hi && neg(i) == firstNeg) ++i;
-      return i;
-    };
-    int64_t cuts[4] = {lo, crossing(uLo, p.ax, invAx), crossing(vLo, p.bx, invBx), hi};
-    if (cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
-    for (int k = 0; k < 3; ++k) {
-      const int64_t from = cuts[k], to = cuts[k + 1];
-      if (from >= to) continue;
-      int32_t u = static_cast<int32_t>(uLo + (from - lo) * p.ax), v = static_cast<int32_t>(vLo + (from - lo) * p.bx);
-      const int32_t bu = u < 0 ? 0xFFFF : 0, bv = v < 0 ? 0xFFFF : 0;
-      u += bu;
-      v += bv;
-      gather(line.data() + (from - lo), alpha ? lineAlpha.data() + (from - lo) : nullptr, centre, centreA, pitch, u, v,
-             ax, bx, static_cast<int32_t>(to - from));
-    }
+    // Inside the run |u| < hw * 65536 and |v| < hh * 65536: 32 bits suffice.
+    gather(line.data(), alpha ? lineAlpha.data() : nullptr, centre, centreA, pitch, static_cast<int32_t>(u0 + lo * p.ax),
+           static_cast<int32_t>(v0 + lo * p.bx), ax, bx, static_cast<int32_t>(hi - lo));
     j.d = reinterpret_cast<uint8_t*>(Row(p.t, y) + p.left + lo);
     j.w = static_cast<int32_t>(hi - lo);
     rows(j);
