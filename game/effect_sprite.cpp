@@ -46,7 +46,17 @@ FrameCopy ReadFrame(const Sprite* s, int32_t index) {
   for (int32_t y = 0; y < h; ++y) {
     uint16_t* dst = f.px.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
     if (Image_IsRunLength(img)) {
-      for (int32_t x = 0; x < w; ++x) dst[x] = RunLengthImage_GetPixel(img, x, top + y);
+      // One pass over the row's codes; pixels past its last code are transparent.
+      std::fill(dst, dst + w, kKeyColour);
+      uint32_t len = 0, i = 0;
+      const uint8_t* codes = RunLengthImage_Row(img, top + y, &len);
+      const uint16_t* palette = RunLengthImage_Palette(img);
+      int32_t x = 0;
+      while (i < len && x < w) {
+        const RunLengthRun run = RunLengthImage_NextRun(codes, &i);
+        for (int32_t k = 0; k < run.count && x < w; ++k, ++x)
+          if (run.index >= 0) dst[x] = palette[run.index];
+      }
     } else if (img->pixels) {
       const uint16_t* src = img->pixels + static_cast<size_t>(top + y) * static_cast<size_t>(img->width);
       std::copy(src, src + w, dst);

@@ -285,7 +285,8 @@ TEST_F(SpriteEffectTest, AnimTrailLeavesFadingCopiesOfPastFrames) {
 }
 
 TEST_F(SpriteEffectTest, RunLengthSpritesAreDecodedForTheCopies) {
-  // A 3 x 2 run-length picture: palette 0 unused, 1 red; row 0 "key, red, red", row 1 "red x3".
+  // A 3 x 2 run-length picture: palette 0 unused, 1 red; row 0 "key, red, red", row 1 a
+  // run of two reds and no code for its last pixel.
   std::string rl = "RL";
   Put16(rl, 0);
   Put16(rl, 3);
@@ -294,10 +295,10 @@ TEST_F(SpriteEffectTest, RunLengthSpritesAreDecodedForTheCopies) {
   Put16(rl, 0);
   Put16(rl, 0);
   Put16(rl, 0xF800);
-  rl.push_back(3);
+  rl.push_back(3);  // bytes of codes per row
   rl.push_back(3);
   rl += std::string("\x00\x01\x01", 3);
-  rl += std::string("\x01\x01\x01", 3);
+  rl += std::string("\xFE\x01\x02", 3);  // a run of two; the third pixel has no code
   mfs.Add(u"fx/rl.rle", rl);
   mfs.Add(u"fx/rl.spr", "bmp = \"fx/rl.rle\"\r\n");
   Sprite* s = AddSprite("fx\\rl", 10, 10, 5);
@@ -311,6 +312,8 @@ TEST_F(SpriteEffectTest, RunLengthSpritesAreDecodedForTheCopies) {
     if (c != s) copy = c;
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Row(copy, 0), (std::vector<uint16_t>{K, 31 << 11, K}));
+  // Row 1 (inside flag carried over: inside) is red, red, then transparent past its codes.
+  EXPECT_EQ(Row(copy, 1), (std::vector<uint16_t>{K, K, 31 << 11}));
   EXPECT_GT(RunUntilGone(id, 10), 0);
 }
 
