@@ -83,7 +83,7 @@ inline Bytes& Action(Bytes& b, const Act& a) {
   return b;
 }
 
-struct ItemSpec {
+struct ItemDef {
   uint32_t uid;
   uint32_t price;
   const char* name;
@@ -94,10 +94,10 @@ struct ItemSpec {
 
 // M_ITEMGROUP with its M_ITEMs.
 inline Bytes ItemGroupBytes(uint32_t type, uint32_t uid, const char* name,
-                            std::initializer_list<ItemSpec> items, uint16_t zero_price = 0) {
+                            std::initializer_list<ItemDef> items, uint16_t zero_price = 0) {
   Bytes b;
   b.u8(5).u32(type).u32(uid).str(name).u16(static_cast<uint32_t>(items.size()));
-  for (const ItemSpec& it : items) {
+  for (const ItemDef& it : items) {
     b.u8(20).u32(it.uid).u32(0).u32(it.price).str(it.name).str("desc").u32(it.level);
     b.u32(0).u32(0).str(nullptr);
     b.u16(5).u16(0).u16(it.usage).u16(0).u16(0).u16(0).u16(0).u16(0);
