@@ -282,6 +282,9 @@ void ResetForScript(CutScriptScreen* s) {
     RemoveSprite(a->layer, a->sprite);
   }
   s->actors.clear();
+  // The new script starts its own actors: the bound on actors started in one step counts
+  // afresh (loading a script ends the step, so this cannot loop).
+  s->started_in_step_ = 0;
   s->current_removed_ = true;  // an update step that loaded this script ends
   if (s->actor_layer) SpriteLayer_Clear(s->actor_layer);
   s->script.sections.clear();
@@ -416,7 +419,7 @@ bool RunEntry(CutScriptScreen* s, CutActor* a, size_t index) {
       switch (e.property) {
         case CUT_SPRITE:
           LoadActorSprite(s, a, e.Str(2), true);
-          if (e.Has(3)) a->control_name = e.Str(3);
+          a->control_name = e.Has(3) ? e.Str(3) : std::string();  // no argument 3: no name
           a->kind = CUT_SPRITE;
           break;
         case CUT_SLIDER: case CUT_SLIDER2: case CUT_CHECK: case CUT_BUTTON: case CUT_BUTTON2:
@@ -666,8 +669,9 @@ int CutScriptScreen::OnPointer(int32_t kind, int32_t px, int32_t py) {
       if (IsButtonKind(a->kind) && PointOn(a.get(), px, py)) SetControlFrame(a.get(), 1 - a->sprite->frame);
     pressed = 0;
   } else if (kind == 3 && pressed) {
+    // Only a BUTTON is let go when the stylus leaves it; a BUTTON2 stays down.
     for (auto& a : actors) {
-      if (IsButtonKind(a->kind) && a->sprite && a->sprite->frame == 1) {
+      if (a->kind == CUT_BUTTON && a->sprite && a->sprite->frame == 1) {
         if (!PointOn(a.get(), px, py)) {
           SetControlFrame(a.get(), 0);
           pressed = 0;

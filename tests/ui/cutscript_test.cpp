@@ -232,3 +232,53 @@ TEST_F(CutTest, ASectionThatStartsItselfCannotHangTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CutTest, AStylusMoveLetsGoOfAButtonButNotOfAButton2) {
+  Load("[MAIN]\n0 = START, SCRIPT, \"K\"\n0 = START, SCRIPT, \"T\"\n"
+       "[K]\n0 = SET, BUTTON2, \"ui/ui_check.spr\", \"two\"\n0 = SET, POS, 200, 10, 0\n"
+       "[T]\n0 = SET, BUTTON, \"ui/ui_check.spr\", \"one\"\n0 = SET, POS, 20, 10, 0\n");
+  Step();
+  CutActor* two = CutScriptScreen_FindControl(screen.get(), "two");
+  CutActor* one = CutScriptScreen_FindControl(screen.get(), "one");
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(one, nullptr);
+  screen->OnPointer(4, 205, 15);  // BUTTON2 down
+  EXPECT_EQ(two->sprite->frame, 1);
+  screen->OnPointer(3, 300, 200);  // moved off it: a BUTTON2 stays down
+  EXPECT_EQ(two->sprite->frame, 1);
+  EXPECT_EQ(screen->pressed, 1);
+  screen->OnPointer(5, 300, 200);
+  screen->OnPointer(4, 25, 15);  // a BUTTON down and off: let go
+  EXPECT_EQ(one->sprite->frame, 1);
+  screen->OnPointer(3, 300, 200);
+  EXPECT_EQ(one->sprite->frame, 0);
+  EXPECT_EQ(screen->pressed, 0);
+}
+
+TEST_F(CutTest, SetSpriteWithoutAControlNameClearsTheOldOne) {
+  Load("[MAIN]\n0 = SET, SPRITE, \"cut/logo.spr\", \"logo\"\n1 = SET, SPRITE, \"cut/logo.spr\"\n");
+  Step();
+  EXPECT_NE(CutScriptScreen_FindControl(screen.get(), "logo"), nullptr);
+  Step();
+  EXPECT_EQ(CutScriptScreen_FindControl(screen.get(), "logo"), nullptr);
+  EXPECT_EQ(Actor(0)->control_name, "");
+}
+
+TEST_F(CutTest, AScriptStartedAfterManyActorsInOneStepStillPlays) {
+  // 300 starts in the first step (the bound stops them), then the next script is loaded
+  // in the same step: it must get its own "MAIN" and play.
+  data.files.Add(u"cut/after.cut", "[MAIN]\n0 = SET, EVENT, \"PLAYED\"\n");
+  std::string text = "[MAIN]\n";
+  for (int i = 0; i < 300; ++i) text += "0 = START, SCRIPT, \"X\"\n";
+  text += "0 = START, FILE, \"cut/after.cut\"\n[X]\n";
+  Load(text.c_str());
+  Step();
+  ASSERT_EQ(screen->actors.size(), 1u);
+  EXPECT_EQ(screen->actors[0]->section, "MAIN");
+  Step();
+  EXPECT_EQ(CutScriptScreen_ConsumeEvent(screen.get(), "PLAYED"), 1);
+}
+
+}  // namespace
