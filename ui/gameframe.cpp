@@ -226,6 +226,10 @@ void GameFrameScreen::Update() {
         Sprite_AddFlags(sp, ALPHA_LAYER);
         SpriteLayer_Attach(IntroBackdropPhase(this) ? back_layer : front_layer, sp, 0, 0, 0, 0, 0, 0);
         current_splash = sp;
+        // Every splash counts its own frames. A splash without a fade-in would otherwise
+        // start from the previous splash's count and, when that is already past its own,
+        // never reach it: the title would stand still. (The game's splashes all fade in,
+        // and the fade resets the count anyway.)
         frames = 0;
         if (e.flags & kSplashFadeIn) {
           Sprite_SetAlpha(sp, 0);
@@ -280,7 +284,7 @@ void GameFrameScreen::Update() {
     case 5: {
       ++frames;
       const SplashEntry* e = splash_index < count ? &list[static_cast<size_t>(splash_index)] : nullptr;
-      if (!e || frames >= e->frames) {
+      if (!e || frames >= e->frames) {  // at or past the count: never stalls on a count of 0
         if (mode == 0 && splash_index < static_cast<int32_t>(tasks.size())) {
           state = tasks[static_cast<size_t>(splash_index)].show_loading ? 6 : 7;
           ++splash_index;
