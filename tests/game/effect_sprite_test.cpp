@@ -235,6 +235,27 @@ TEST_F(SpriteEffectTest, GhostFadesInThenOutAfterTheStop) {
   EXPECT_TRUE(Copies().empty());
 }
 
+TEST_F(SpriteEffectTest, GhostCopyFollowsItsPath) {
+  StartOne("Type = GHOST\r\nINSTANT = 1\r\nWAVE = 0\r\nNsteps = 4\r\nPlace = 0, 0\r\nPlace = 20, 10\r\n"
+           "Place = 40, 20\r\n",
+           50);
+  Update();  // P(0) = (0, 0): the copy stays where it was made
+  Sprite* wave = Copies()[1];
+  EXPECT_EQ(wave->x, 200);
+  EXPECT_EQ(wave->y, 90);
+  std::vector<EffectPoint> at;
+  for (int i = 0; i < 4; ++i) {
+    Update();
+    at.push_back({wave->x - 200, wave->y - 90});
+  }
+  // Three more path points, offsets from the sprite (not the anchor); then it stays.
+  EXPECT_GT(at[0].x, 0);
+  EXPECT_GT(at[1].x, at[0].x);
+  EXPECT_GT(at[2].x, at[1].x);
+  EXPECT_EQ(at[3], at[2]);
+  for (const EffectPoint& p : at) EXPECT_NEAR(p.y * 2, p.x, 2);
+}
+
 TEST_F(SpriteEffectTest, InstantGhostAndItsTint) {
   const int32_t id = StartOne("Type = GHOST\r\nINSTANT = 1\r\nWAVE = 0\r\nMOVE = 0\r\nSPRITEPHASE = 99\r\n", 2);
   Update();

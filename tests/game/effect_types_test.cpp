@@ -277,6 +277,27 @@ TEST_F(EffectTypesTest, DragonflyRunsToItsEndAndRemovesItsCarrier) {
   EXPECT_EQ(EffectLayerCount(), 0);
 }
 
+TEST_F(EffectTypesTest, DragonflyCarrierTurnsAlongItsPath) {
+  StartOne("Type = DRAGONFLY\r\nSprite = \"fx\\\\spark.spr\"\r\nNsteps = 20\r\nTTL = 2\r\n"
+           "Place = 0, 0\r\nPlace = 100, 0\r\nPlace = 200, 0\r\n",
+           200);
+  Update();
+  Sprite* carrier = nullptr;
+  for (int32_t i = 0; i < L->sprites.count(); ++i)
+    if (L->sprites[i]->frameWidth == 6) carrier = L->sprites[i];
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_TRUE(carrier->flags & RZ_ROTOZOOMED);
+  EXPECT_EQ(carrier->x, 220);  // the path's first point on the monster's anchor
+  EXPECT_EQ(carrier->y, 100);
+  EXPECT_EQ(carrier->z, 100);
+  EXPECT_EQ(carrier->rotation, 179 * 65536);  // heading right
+  EXPECT_EQ(EffectLayerCount(), 0);           // no particle before the fourth step
+  for (int i = 0; i < 4; ++i) Update();
+  EXPECT_GT(carrier->x, 220);
+  EXPECT_EQ(carrier->y, 100);
+  EXPECT_GT(EffectLayerCount(), 0);
+}
+
 TEST_F(EffectTypesTest, CirclePathRunsItsStepsThenEnds) {
   const int32_t id = StartOne("Type = CIRCLEPATH\r\nSprite = \"fx\\\\spark.spr\"\r\nMaxstep = 5\r\nTTL = 2\r\n"
                               "SpawnCount = 1\r\nChgAlpha = 0\r\n",
