@@ -1,6 +1,8 @@
 // The sound manager against a recording audio kit: which calls it makes, with what.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -143,10 +145,13 @@ TEST_F(SoundManagerTest, StartOutputUsesTheQualityRowAndRetriesInit) {
 }
 
 TEST_F(SoundManagerTest, QualityOutsideTheTableUsesTheNearestRow) {
-  for (int32_t q : {-5, 7, 1000}) {
-    SoundQuality row = SoundManager_QualityRow(q);
-    EXPECT_TRUE(row.rate == 11025 || row.rate == 44100) << q;
-  }
+  // Below the table: row 0 (mono, 11025 Hz); above it: row 4 (44100 Hz).
+  struct Case {
+    int32_t quality, rate;
+  } cases[] = {{-5, 11025}, {INT32_MIN, 11025}, {-1, 11025}, {5, 44100}, {7, 44100}, {1000, 44100}, {INT32_MAX, 44100}};
+  for (const Case& c : cases) EXPECT_EQ(SoundManager_QualityRow(c.quality).rate, c.rate) << c.quality;
+  EXPECT_EQ(SoundManager_QualityRow(-5).mixer, SoundManager_QualityRow(0).mixer);
+  EXPECT_EQ(SoundManager_QualityRow(1000).mixer, SoundManager_QualityRow(4).mixer);
   SoundManager_SetConfig(sm, 99, 256, 256);
   EXPECT_EQ(kit.Take(), "SetMixer(4) SetBufferSize(75) Init(44100,48,0)");
 }

@@ -231,23 +231,25 @@ TEST_F(World, EveryTruncationIsRejectedAndTheWorldStaysAsItWas) {
 }
 
 TEST_F(World, SavedEquipmentAndUsesFollowTheRules) {
-  // Replace the empty inventory: unknown item first, then weapon (1200 uses), armour-less
-  // "Weapon" pointing at the flask, quest item with 3 uses.
+  // Replace the empty inventory: unknown item first, then the stick (Usage 1000) saved with
+  // 1200 uses, the flask (Usage 5) saved with 1200, the quest item with 3 uses and the flask
+  // again with exactly 1000; armour-less "Weapon" pointing at the flask.
   Bytes s;
   s.u8(0x23).u16(0).u16(0).u16(0);
   s.u8(1).u16(64).u16(64).u16(30).u8(0).u8(0).u32(0x999).u32(0).u32(1).u32(20);
   for (int i = 0; i < 17; ++i) s.u32(0);
-  s.u16(4).u32(0x777).u32(1).u32(0x301).u32(1200).u32(0x311).u32(1000).u32(0x321).u32(3);
+  s.u16(5).u32(0x777).u32(1).u32(0x301).u32(1200).u32(0x311).u32(1200).u32(0x321).u32(3).u32(0x311).u32(1000);
   s.u32(1).u32(0xFFFFFFFF).u32(2).u32(3);  // Armor -> the stick, Weapon -> the flask
   s.zeros(12).u16(1).u32(0x400).u32(0).u16(0).u32(0).u32(0).u32(0).u32(21).u32(9);
   s.u16(0).u16(1).u32(0x200).u32(0xDEAD).u16(0).u16(0).u16(0).u16(0);
   s.u32(5).zeros(20).u32(7);
   ASSERT_EQ(StoryWorld_LoadGameBytes(w.get(), s.b), 1);
   MapHero* h = Hero();
-  ASSERT_EQ(h->inventory.size(), 3u);
-  EXPECT_EQ(h->inventory[0]->usage, 1000u);  // above 1000: the item's Usage
-  EXPECT_EQ(h->inventory[1]->usage, 1000u);  // exactly 1000 stays
+  ASSERT_EQ(h->inventory.size(), 4u);
+  EXPECT_EQ(h->inventory[0]->usage, 1000u);  // above 1000: the item's Usage (the stick's is 1000)
+  EXPECT_EQ(h->inventory[1]->usage, 5u);     // above 1000: the item's Usage (the flask's is 5)
   EXPECT_EQ(h->inventory[2]->usage, 1000u);  // quest item
+  EXPECT_EQ(h->inventory[3]->usage, 1000u);  // exactly 1000 stays, whatever the item's Usage
   EXPECT_EQ(h->armor, nullptr);   // the stick is no armour
   EXPECT_EQ(h->weapon, nullptr);  // the flask is no weapon
   EXPECT_EQ(h->itemInUse, h->inventory[2].get());  // saved position 3, after the skipped item
