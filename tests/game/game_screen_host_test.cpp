@@ -175,5 +175,25 @@ TEST_F(GameScreenTest, PlayTimeCountsOnlyWhileSwitchedOn) {
   EXPECT_EQ(world()->playTime, 50u);
 }
 
+// The update step purges the caches when memory runs below 1 MB, at most once per 100
+// steps, and puts the clock periods back.
+TEST_F(GameScreenTest, UpdatePurgesOnLowMemoryAtMostEveryHundredSteps) {
+  Start();
+  game->purge_counter = 0;
+  for (int i = 0; i < 150; ++i) game->Update();
+  EXPECT_EQ(game->purge_counter, 150);  // enough memory: no purge
+  plat::SetAvailablePhysicalMemory(512ull << 10);
+  game->purge_counter = 0;
+  for (int i = 0; i < 100; ++i) game->Update();
+  EXPECT_EQ(game->purge_counter, 100);
+  game->Update();
+  EXPECT_EQ(game->purge_counter, 0);
+  game->update_period = 50;
+  game->anim_period = 50;
+  game->Update();
+  EXPECT_EQ(game->update_period, 12u);
+  EXPECT_EQ(game->anim_period, 10u);
+}
+
 }  // namespace
 }  // namespace gametest
