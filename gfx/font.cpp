@@ -78,6 +78,9 @@ int Font_Load(Font* font, const char16_t* name, int doubled) {
   font->charDist = IniFile_GetInt(&ini, 0, "CharDist", nullptr, 0, 0);
   const char16_t* spr = IniFile_GetWString(&ini, u"", "Sprite", nullptr, 0, 0);
   const std::u16string sprName = spr ? spr : u"";
+  // A font file without its glyph sprite is damaged: the stop names the font file, not
+  // the empty sprite name read out of it.
+  if (sprName.empty()) FatalFileError(fnt);
   // The whole-file read ends with two zero bytes: the text ends at its first NUL.
   const int result = Font_ScanGlyphs(font, sprName.c_str(), reinterpret_cast<const char*>(text), doubled);
   MemFree(text);
