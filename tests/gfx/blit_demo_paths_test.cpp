@@ -3,6 +3,7 @@
 // give the same frames on the scalar path as on every vector path.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +54,7 @@ class DemoOnEveryPath : public ::testing::Test {
   // that every path captured the same frames as the scalar one.
   void SameFramesOnEveryPath(const std::string& name, const std::string& extra, const std::string& script,
                              size_t captures) {
-    const fs::path base = fs::path(::testing::TempDir()) / ("blit_paths_" + name);
+    const fs::path base = fs::path(::testing::TempDir()) / ("blit_paths_" + name + "_" + std::to_string(getpid()));
     std::vector<std::string> first;
     for (BlitPath path : AllBlitPaths()) {
       const fs::path dir = base / Blit_PathName(path);
@@ -67,6 +68,7 @@ class DemoOnEveryPath : public ::testing::Test {
       if (path == BlitPath::Scalar) first = run.hashes;
       else EXPECT_EQ(run.hashes, first) << Blit_PathName(path) << " draws other frames than the scalar path";
     }
+    if (!HasFailure()) fs::remove_all(base);
   }
 };
 
