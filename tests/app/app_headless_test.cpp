@@ -107,9 +107,9 @@ TEST(Headless, EveryDevicePresetRunsNearTheWrap) {
 std::vector<std::string> CaptureHashes(const std::string& args, int* code);
 
 // Everything a run writes to stderr, and its exit code.
-std::string RunStderr(const std::string& args, int* code) {
+std::string RunStderr(const std::string& args, int* code, const std::string& prefix = "") {
   std::string out;
-  FILE* p = popen((std::string(DUNMAR_EXE) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
+  FILE* p = popen((prefix + std::string(DUNMAR_EXE) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
   if (p == nullptr) return out;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
@@ -221,6 +221,18 @@ TEST(CommandLine, HelpVersionAndAFolderWithoutData) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find(empty.string()), std::string::npos) << err;
   EXPECT_NE(err.find("demo"), std::string::npos) << err;
+}
+
+TEST(CommandLine, TheWindowRefusesToRunInvisiblyWithoutADisplay) {
+  fs::path runtime = Scratch("e2e_no_display");
+  int code = -1;
+  // No display of any kind and no driver asked for: SDL could only offer drivers that
+  // show nothing.
+  const std::string err = RunStderr("--root " + std::string(DEMO_DIR) + " --mute", &code,
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" +
+                                        runtime.string() + " ");
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
 
 TEST(Headless, ScriptedMessageParametersAreNeverDereferenced) {

@@ -174,6 +174,27 @@ TEST(HeadlessScript, BadLinesAreRefusedWithTheLineNumber) {
     EXPECT_FALSE(b.LoadScript(std::string("at 1 close\n") + line + "\n", &error)) << line;
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
   }
+  // Capture names that no file could carry as written: a NUL byte (the file would get
+  // the shorter name before it), other control bytes, a name too long for a file system.
+  const std::string names[] = {std::string("a\0b.png", 7), "a\x01.png", std::string(300, 'n') + ".png"};
+  for (const std::string& name : names) {
+    HeadlessBackend b;
+    std::string error;
+    EXPECT_FALSE(b.LoadScript("at 1 close\nat 10 capture " + name + "\n", &error)) << name.size();
+  }
+}
+
+TEST_P(QueueTest, ScriptNumbersAreDecimal) {
+  std::string error;
+  ASSERT_TRUE(backend_->LoadScript("at 0700 key down 010\nat 0 close\n", &error)) << error;
+  const uint32_t start = GetTickCount();
+  Msg m;
+  ASSERT_TRUE(GetMessage(&m));
+  EXPECT_EQ(m.message, WM_CLOSE);
+  ASSERT_TRUE(GetMessage(&m));
+  EXPECT_EQ(m.message, WM_KEYDOWN);
+  EXPECT_EQ(m.wparam, 10u);                  // not 8
+  EXPECT_EQ(TickDiff(m.time, start), 700);  // not 448
 }
 
 TEST(CrtRandom, MatchesTheDeviceSequence) {
