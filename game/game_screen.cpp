@@ -501,7 +501,7 @@ void GameScreen_UnloadLevelSprites(GameScreen* game) {
   StoryWorld* world = GameScreen_World(game);
   Tiles_ClearCache(world);
   game->level_sprites_unloaded = 1;
-  if (MS_MAPLEVEL* level = GameScreen_CurrentLevel(game)) {
+  if (MS_MAPLEVEL* level = game->loaded_level != nullptr ? game->loaded_level : GameScreen_CurrentLevel(game)) {
     for (WorldObject* npc : level->npcs) Actors_Detach(game, npc);
     for (WorldObject* monster : level->monsters) Actors_Detach(game, monster);
   }
@@ -511,7 +511,7 @@ void GameScreen_UnloadLevelSprites(GameScreen* game) {
 
 void GameScreen_ReloadLevelSprites(GameScreen* game) {
   if (!game->level_sprites_unloaded) return;
-  if (MS_MAPLEVEL* level = GameScreen_CurrentLevel(game)) {
+  if (MS_MAPLEVEL* level = game->loaded_level != nullptr ? game->loaded_level : GameScreen_CurrentLevel(game)) {
     for (WorldObject* npc : level->npcs) {
       Actors_Attach(game, npc);
       PurgeBelow(3);

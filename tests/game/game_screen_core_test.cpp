@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game_screen_fixture.h"
+#include "gfx/dirtygrid.h"
 #include "story/script_records.h"
 
 namespace gametest {
@@ -59,6 +60,24 @@ TEST_F(GameScreenTest, FastFadeOutTakesSeventeenTicksOnTheTopLayer) {
   Start();
   CheckFadeOut(game, UseRecorder(), FADE_OUT_FAST, 17);
   EXPECT_EQ(game->fade_layer->darkness, 0);
+}
+
+// The frame showing full black has been drawn when the notice comes: the scene holds no
+// dirty part any more (the render cleared what the last fade step marked).
+TEST_F(GameScreenTest, TheFadeOutNoticeFollowsTheRenderOfTheBlackFrame) {
+  Start();
+  RecordingState* r = UseRecorder();
+  ShadeLayer_SetDarkness(game->fade_layer, 31);
+  bool clean_at_notice = false;
+  r->on_fade = [&](int32_t notice) {
+    if (notice == FADE_NOTICE_OUT) clean_at_notice = DirtyGrid_IsClean(&game->scene->grid);
+  };
+  GameScreen_SetFade(game, FADE_OUT, 1, 0, 0);
+  game->Animate();  // 31 -> 32: the fade layer is marked
+  EXPECT_FALSE(DirtyGrid_IsClean(&game->scene->grid));
+  game->Animate();  // full black: render, then the notice
+  ASSERT_EQ(r->notices.back().notice, FADE_NOTICE_OUT);
+  EXPECT_TRUE(clean_at_notice);
 }
 
 TEST_F(GameScreenTest, ASecondFadeReplacesTheFirstWhichNeverNotifies) {
@@ -153,14 +172,17 @@ TEST_F(GameScreenTest, TheQueueKeepsOrderAndItsOwnCopies) {
 
 TEST_F(GameScreenTest, EveryStateNameGetsItsNumber) {
   Start();
-  ASSERT_EQ(game->states.count, 12);
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(kGameStateNames[i].name);
-    EXPECT_EQ(game->states.items[i]->name, kGameStateNames[i].name);
-    GameScreen_SwitchState(game, kGameStateNames[i].name, 0);
-    EXPECT_EQ(game->current_state, game->states.items[i]);
-    EXPECT_EQ(game->state_number, kGameStateNames[i].number);
+  std::vector<std::string> names;
+  for (const GameStateName& n : kGameStateNames) names.push_back(n.name);
+  EXPECT_EQ(registered, names);  // all twelve, in the table's order
+  for (const GameStateName& n : kGameStateNames) {
+    SCOPED_TRACE(n.name);
+    GameScreen_SwitchState(game, n.name, 0);
+    EXPECT_EQ(game->current_state, State(n.name));
+    EXPECT_EQ(game->state_number, n.number);
   }
+  for (int32_t unused : {11, 12, 14, 15})
+    for (const GameStateName& n : kGameStateNames) EXPECT_NE(n.number, unused);
   for (const char* unknown : {"Sleep", "Level", "walking", ""}) EXPECT_EQ(GameState_NumberOfName(unknown), 0);
 }
 

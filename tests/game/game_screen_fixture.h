@@ -161,21 +161,45 @@ inline bool RecordingReader(void*, const char16_t* name, std::vector<uint8_t>& o
   return false;
 }
 
-// A state that records the notices it gets.
+// A state that records the notices and script hooks it gets. The screen tests put one in
+// place of each registered state (under its name), so they exercise the screen alone.
 class RecordingState : public GameState {
  public:
   struct Notice {
     int32_t notice, code;
     intptr_t a, b;
   };
-  void Enter(intptr_t) override { GameState_Enter(this); }
+  void Enter(intptr_t argument) override {
+    GameState_Enter(this);
+    ++enters;
+    entered_with = argument;
+  }
   int32_t OnFade(int32_t notice, intptr_t code, intptr_t a, intptr_t b) override {
     notices.push_back(Notice{notice, static_cast<int32_t>(code), a, b});
     if (on_fade) on_fade(notice);
     return 0;
   }
+  bool ScriptedWalkerPosition(int32_t* x, int32_t* y) override {
+    if (walker == nullptr) return false;
+    *x = 400;
+    *y = 300;
+    return true;
+  }
+  void SetWalkTarget(int32_t x, int32_t y) override { target = {x, y}; }
+  void SetScriptWait(uint32_t steps) override { wait = steps; }
+  void SetScriptedWalker(WorldObject* instance) override { walker = instance; }
+  void SetPortraitPart(uint32_t part, uint32_t value) override { portrait = {part, value}; }
+  void ShowCharacterSelect(int32_t argument) override { charsel = argument; }
+
   std::vector<Notice> notices;
   std::function<void(int32_t)> on_fade;
+  int enters = 0;
+  intptr_t entered_with = 0;
+  std::pair<int32_t, int32_t> target{0, 0};
+  uint32_t wait = 0;
+  WorldObject* walker = nullptr;
+  std::pair<uint32_t, uint32_t> portrait{0, 0};
+  int32_t charsel = -1;
 };
 
 class GameScreenTest : public ::testing::Test {
@@ -200,6 +224,15 @@ class GameScreenTest : public ::testing::Test {
     g_gameManager = manager;
     ASSERT_EQ(StoryWorld_LoadStoryFiles(manager->world, "Story"), 1);
     game = new GameScreen(nullptr, "Game");
+    registered.clear();
+    for (int32_t i = 0; i < game->states.count; ++i) {
+      registered.push_back(game->states.items[i]->name);
+      auto* r = new RecordingState();
+      r->owner = game;
+      r->name = game->states.items[i]->name;
+      delete game->states.items[i];
+      game->states.items[i] = r;
+    }
     ScreenManager_AddScreen(manager, game);
     if (enter) ScreenManager_SwitchScreen(manager, "Game", 0);
   }
@@ -235,19 +268,18 @@ class GameScreenTest : public ::testing::Test {
     world()->placements.push_back(p);
   }
 
-  // Makes a recording state current (it takes the place of the registered ones).
-  RecordingState* UseRecorder(const char* as_name = "Walking") {
-    auto* r = new RecordingState();
-    Screen_AddState(game, as_name, r);
-    if (game->current_state != nullptr) game->current_state->Leave();
-    game->current_state = r;
-    r->Enter(0);
-    return r;
+  // The stand-in of a registered state.
+  RecordingState* State(const char* name) { return static_cast<RecordingState*>(Screen_FindState(game, name)); }
+  // Makes the stand-in of a registered state current (entered with 0).
+  RecordingState* UseRecorder(const char* name = "Walking") {
+    GameScreen_SwitchState(game, name, 0);
+    return State(name);
   }
 
   MemoryFileSystem mfs;
   GameManager* manager = nullptr;
   GameScreen* game = nullptr;
+  std::vector<std::string> registered;  // the names the screen registered, in order
 };
 
 }  // namespace gametest

@@ -1,81 +1,37 @@
 // The game screen as the story layer and the states reach it: the host operations, the
 // script hooks passed on to the state that serves them, the item popup record, the tile
 // animation phase, play time and the title music of Enter.
-#include <map>
-
 #include "game_screen_fixture.h"
 #include "story/script_records.h"
 
 namespace gametest {
 namespace {
 
-// A state that records the script hooks it gets.
-class HookState : public RecordingState {
- public:
-  bool ScriptedWalkerPosition(int32_t* x, int32_t* y) override {
-    if (walker == nullptr) return false;
-    *x = 400;
-    *y = 300;
-    return true;
-  }
-  void SetWalkTarget(int32_t x, int32_t y) override { target = {x, y}; }
-  void SetScriptWait(uint32_t steps) override { wait = steps; }
-  void SetScriptedWalker(WorldObject* instance) override { walker = instance; }
-  void SetPortraitPart(uint32_t part, uint32_t value) override { portrait = {part, value}; }
-  void ShowCharacterSelect(int32_t argument) override { charsel = argument; }
-  std::pair<int32_t, int32_t> target{0, 0};
-  uint32_t wait = 0;
-  WorldObject* walker = nullptr;
-  std::pair<uint32_t, uint32_t> portrait{0, 0};
-  int32_t charsel = -1;
-};
-
-class HostTest : public GameScreenTest {
- protected:
-  // Hook states in front of the registered "Walking", "Talking" and "Menu".
-  void StartWithHooks() {
-    Start();
-    for (const char* name : {"Walking", "Talking", "Menu"}) {
-      auto* s = new HookState();
-      s->owner = game;
-      s->name = name;
-      for (int32_t i = 0; i < game->states.count; ++i)
-        if (game->states.items[i]->name == name) {
-          if (game->current_state == game->states.items[i]) {
-            game->current_state->Leave();
-            game->current_state = nullptr;
-          }
-          delete game->states.items[i];
-          game->states.items[i] = s;
-        }
-      hooks[name] = s;
-    }
-  }
-  std::map<std::string, HookState*> hooks;
-};
+using HostTest = GameScreenTest;
 
 TEST_F(HostTest, ScriptHooksReachTheStateThatServesThem) {
-  StartWithHooks();
+  Start();
   GameHost* host = game;
   host->SetWalkTarget(64, 96);
   host->SetScriptWait(12);
   host->SetScriptedWalker(world()->hero.get());
   host->ShowCharacterSelect(3);
-  EXPECT_EQ(hooks["Walking"]->target, (std::pair<int32_t, int32_t>{64, 96}));
-  EXPECT_EQ(hooks["Walking"]->wait, 12u);
-  EXPECT_EQ(hooks["Walking"]->walker, world()->hero.get());
-  EXPECT_EQ(hooks["Menu"]->charsel, 3);
+  EXPECT_EQ(State("Walking")->target, (std::pair<int32_t, int32_t>{64, 96}));
+  EXPECT_EQ(State("Walking")->wait, 12u);
+  EXPECT_EQ(State("Walking")->walker, world()->hero.get());
+  EXPECT_EQ(State("Menu")->charsel, 3);
+  EXPECT_EQ(State("Talking")->walker, nullptr);
 
   host->SetPortraitPart(2, 5);  // only while talking
-  EXPECT_EQ(hooks["Talking"]->portrait.first, 0u);
+  EXPECT_EQ(State("Talking")->portrait.first, 0u);
   host->SwitchState("Talking", 0);
   EXPECT_STREQ(host->CurrentStateName(), "Talking");
   host->SetPortraitPart(2, 5);
-  EXPECT_EQ(hooks["Talking"]->portrait, (std::pair<uint32_t, uint32_t>{2, 5}));
+  EXPECT_EQ(State("Talking")->portrait, (std::pair<uint32_t, uint32_t>{2, 5}));
 }
 
 TEST_F(HostTest, TheCameraFollowsTheScriptedWalkerOnlyWhileWalking) {
-  StartWithHooks();
+  Start();
   GameScreen_Teleport(game, kGreen, 100, 100, 30);
   game->SwitchState("Walking", 0);
   game->SetScriptedWalker(world()->hero.get());
@@ -95,6 +51,7 @@ TEST_F(HostTest, TheItemPopupRemembersWhereItCameFrom) {
   game->SwitchState("Walking", 0);
   game->ShowItemPopup(0x311, 2);
   EXPECT_EQ(game->state_number, STATE_ITEM);
+  EXPECT_EQ(State("Item")->entered_with, reinterpret_cast<intptr_t>(&game->popup));
   EXPECT_EQ(game->popup.return_state, "Walking");
   EXPECT_EQ(game->popup.item_uid, 0x311u);
   EXPECT_EQ(game->popup.amount, 2);
