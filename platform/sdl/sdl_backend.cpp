@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +64,7 @@ int32_t VirtualKey(SDL_Keycode k) {
 class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override {
+    if (wake_fd_ >= 0) close(wake_fd_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -121,6 +125,14 @@ class SdlBackend final : public Backend {
       return false;
     }
     wake_event_ = SDL_RegisterEvents(1);
+    // On X11 the wait sleeps on the display connection itself (and on a wake-up counter
+    // for other threads): one look at the window system per wake-up instead of the
+    // several that SDL's own timed wait takes.
+    const int connection = SdlWindowSystemFd(window_);
+    if (connection >= 0) {
+      wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      if (wake_fd_ >= 0) display_fd_ = connection;
+    }
     force_ = true;
     Refresh();
     return true;
@@ -150,6 +162,7 @@ class SdlBackend final : public Backend {
 
   bool Wait(bool has_deadline, uint32_t deadline) override {
     Refresh();
+    if (display_fd_ >= 0) return WaitOnDisplay(has_deadline, deadline);
     SDL_Event e;
     int got = 0;
     if (has_deadline) {
@@ -169,6 +182,10 @@ class SdlBackend final : public Backend {
     SDL_zero(e);
     e.type = wake_event_;
     SDL_PushEvent(&e);
+    if (wake_fd_ >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+    }
   }
 
   int32_t ShowMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) override {
@@ -190,6 +207,30 @@ class SdlBackend final : public Backend {
   bool HasFocus() override { return focus_; }
 
  private:
+  // Everything the window system sent is fetched first (so nothing waits unseen in the
+  // connection's buffer), then the wait sleeps until the connection has more, another
+  // thread wakes it, or the deadline comes.
+  bool WaitOnDisplay(bool has_deadline, uint32_t deadline) {
+    SDL_PumpEvents();
+    last_pump_ = Now();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    int timeout = -1;
+    if (has_deadline) {
+      const int32_t left = TickDiff(deadline, Now());
+      if (left <= 0) return true;
+      timeout = left;
+    }
+    pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    poll(fds, 2, timeout);
+    if (fds[1].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+    }
+    SDL_PumpEvents();
+    last_pump_ = Now();
+    return true;
+  }
+
   // Shows the device screen when its memory changed since the last look. Every writer
   // of the frame memory counts its writes, so an unchanged count costs nothing to check.
   void Refresh() {
@@ -274,6 +315,8 @@ class SdlBackend final : public Backend {
   bool force_ = true;
   uint32_t seen_touches_ = 0;
   uint32_t last_pump_ = 0;
+  int display_fd_ = -1;  // the X11 connection, when the wait sleeps on it
+  int wake_fd_ = -1;
   bool fullscreen_ = false, fullscreen_done_ = false;
   bool pen_down_ = false;
   std::vector<uint16_t> picture_, shown_;

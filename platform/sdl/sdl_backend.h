@@ -8,7 +8,13 @@
 
 #include "platform/backend.h"
 
+struct SDL_Window;
+
 namespace plat {
+
+// The file descriptor of the window system's connection behind an SDL window (X11), or
+// -1 when SDL drives another kind of display.
+int SdlWindowSystemFd(SDL_Window* window);
 
 struct SdlOptions {
   int32_t scale = 0;  // 0: the largest integer scale that fits the desktop, at most 3
