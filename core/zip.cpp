@@ -197,6 +197,7 @@ int ZipMember_Open(ZipArchive* archive, int32_t index, ZipMemberReader** out) {
   r->uncompressed_size = e.uncompressed_size;
   r->method = e.method;
   r->expected_crc = e.crc;
+  r->name = e.name.c_str();
   r->crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
   r->file = archive->file;
   if (r->method != 0) {
@@ -275,6 +276,21 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
     return ZIP_BAD_ZIPFILE;
   }
   if (r->uncompressed_left == 0 && r->crc != r->expected_crc) {
+    // Told as what it is: the caller only learns that the member could not be read.
+    // The name comes from the pack: control bytes are shown escaped.
+    std::string shown;
+    for (const char* p = r->name != nullptr ? r->name : "?"; *p != 0; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += hex;
+      } else {
+        shown.push_back(static_cast<char>(c));
+      }
+    }
+    std::fprintf(stderr, "dunmar: the data pack member %s fails its CRC-32 check (the pack is damaged)\n",
+                 shown.c_str());
     r->failed = true;
     return ZIP_BAD_ZIPFILE;
   }

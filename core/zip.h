@@ -48,6 +48,7 @@ struct ZipMemberReader {
   uint32_t crc;
   bool failed;
   std::FILE* file;
+  const char* name;           // the member's name (owned by the archive's entry)
 };
 
 class ZipArchive {

@@ -300,6 +300,22 @@ TEST_F(Zip, DamagedMembersReadAsFailures) {
   }
 }
 
+TEST_F(Zip, ACrcMismatchIsToldAsWhatItIs) {
+  std::vector<Member> m = Three();
+  Layout L = BuildZip(m);
+  std::string s = L.bytes;
+  Set32(s, L.directory_offset + 46 + m[0].name.size() + 16, 0x12345678);  // member 1's CRC
+  ZipArchive* a = Open(s);
+  ASSERT_NE(a, nullptr);
+  std::string got;
+  testing::internal::CaptureStderr();
+  EXPECT_LT(ReadMember(a, "gfx/hero.bmp", &got), 0);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("CRC-32"), std::string::npos) << told;
+  EXPECT_NE(told.find(m[1].name), std::string::npos) << told;
+  ZipArchive_Close(a);
+}
+
 TEST_F(Zip, ReadsStopAtTheMemberSizeAndASecondOpenEndsTheFirst) {
   ZipArchive* a = Open(BuildZip(Three()).bytes);
   ASSERT_NE(a, nullptr);
