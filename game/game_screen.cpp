@@ -63,7 +63,7 @@ MS_MAPLEVEL* FirstLevel(StoryWorld* world) {
     auto* r = static_cast<MS_MAPREGION*>(rp.get());
     for (auto& m : r->lMaps)
       if (!m->lLevels.empty()) return m->lLevels.front().get();
-    return nullptr;  // the first map of the first region only
+    return nullptr;  // only the first region is looked at
   }
   return nullptr;
 }
@@ -190,12 +190,20 @@ void GameScreen::Enter(intptr_t) {
   StoryWorld_InitSaveFolder(world);
 
   MapHero* hero = GameScreen_Hero(this);
+  // Where the start data put the hero, in case a save names a level the story lacks.
+  const uint32_t start_level = world->currentLevel != nullptr ? world->currentLevel->UID : 0;
+  const int32_t start_x = Actors_HeroX(hero), start_y = Actors_HeroY(hero);
   if (hero != nullptr &&
       (StoryWorld_LoadAutosave(world) || StoryWorld_LoadGame(world, "savegame\\newgame.gam"))) {
     const uint32_t level_uid = Actors_HeroLevelUid(hero);
     last_region = OrEmpty(world->model != nullptr ? world->model->RegionNameOfLevel(*world, level_uid) : nullptr);
     has_last_region = true;
     GameScreen_Teleport(this, level_uid, Actors_HeroX(hero), Actors_HeroY(hero), Actors_HeroDirection(hero));
+    if (!level_loaded) {
+      Report("The saved game stands on no level of the story: it goes on from the start level");
+      last_region = RegionName(static_cast<MS_MAPLEVEL*>(StoryWorld_FindLevelByUid(world, start_level)));
+      GameScreen_Teleport(this, start_level, start_x, start_y, Actors_HeroDirection(hero));
+    }
     Actors_DetachHero(this, hero);
     Actors_AttachHero(this, hero);
   } else {
@@ -206,8 +214,10 @@ void GameScreen::Enter(intptr_t) {
   GameScreen_SwitchState(this, "Menu", 0);
 
   if (g_soundManager != nullptr) {
-    SoundManager_SetMusicVolume(g_soundManager, world->MusicVol * 64);
-    SoundManager_SetEffectVolume(g_soundManager, world->SoundVol * 64);
+    // The settings file is the player's: the products are kept in range.
+    auto scaled = [](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) * 64, INT32_MIN, INT32_MAX)); };
+    SoundManager_SetMusicVolume(g_soundManager, scaled(world->MusicVol));
+    SoundManager_SetEffectVolume(g_soundManager, scaled(world->SoundVol));
   }
   GameScreen_PlayMusic(this, "music/title-ending.xm", 0);
 

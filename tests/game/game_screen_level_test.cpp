@@ -265,3 +265,41 @@ TEST_F(GameScreenTest, EnterContinuesFromTheAutosave) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// A save whose hero stands on a level the story does not hold still starts a playable
+// game: on the level where the start data put the hero.
+TEST_F(GameScreenTest, ASaveOnALevelTheStoryLacksGoesOnFromTheStartLevel) {
+  Start();
+  GameScreen_Teleport(game, kPeak, 96, 128, 20);
+  MS_MAPLEVEL gone(nullptr);
+  gone.UID = 0xBEEF;
+  MS_MAPLEVEL* was = hero()->level;
+  hero()->level = &gone;
+  ASSERT_TRUE(StoryWorld_SaveGame(world(), "savegame\\autosave.gam"));
+  hero()->level = was;
+  ScreenManager_ClearScreens(manager);
+  delete manager;
+  manager = nullptr;
+  game = nullptr;
+  Start();
+  EXPECT_TRUE(game->level_loaded);
+  EXPECT_EQ(game->loaded_level, level(kGreen));
+  EXPECT_EQ(Actors_HeroLevelUid(hero()), kGreen);
+  EXPECT_EQ(Actors_HeroX(hero()), 96);  // the start data's cell (3, 3)
+  EXPECT_EQ(game->last_region, "Meadow");
+  EXPECT_NE(hero()->sprite, nullptr);
+}
+
+TEST_F(GameScreenTest, HugeVolumesFromTheSettingsFileStayInRange) {
+  mfs.Add(u"settings.ini", "[SETTINGS]\nMusicVol = 2000000000\nSoundVol = -2000000000\n");
+  Start();
+  EXPECT_EQ(world()->MusicVol, 2000000000);
+  EXPECT_EQ(SoundManager_GetMusicVolume(g_soundManager), INT32_MAX);
+  EXPECT_EQ(SoundManager_GetEffectVolume(g_soundManager), INT32_MIN);
+}
+
+}  // namespace
+}  // namespace gametest
