@@ -216,5 +216,28 @@ TEST_F(StreamingTest, PreDrawScrollsTheMapLayersToTheViewOrigin) {
   EXPECT_FALSE(Built(game, false).empty());
 }
 
+// With graphics quality on and memory to spare, a view reset builds the blocks around the
+// hero at once; otherwise it only drops them and leaves the building to the next frames.
+TEST_F(StreamingTest, ResetViewPreloadsAroundTheHeroWhenItMay) {
+  Walk(kGreen);
+  Actors_SetHeroPosition(hero(), 300, 200);
+  struct Case {
+    int32_t quality;
+    uint64_t free_mb;
+    bool built;
+  };
+  for (Case c : {Case{1, 64, true}, Case{0, 64, false}, Case{1, 8, false}}) {
+    SCOPED_TRACE(c.quality * 100 + static_cast<int>(c.free_mb));
+    world()->GfxQuality = c.quality;
+    plat::SetAvailablePhysicalMemory(c.free_mb << 20);
+    GameScreen_ResetView(game, 1);
+    EXPECT_EQ(game->stream_all_next, 1);
+    EXPECT_EQ(game->blocks.Ground(1, 1) != nullptr, c.built);
+    EXPECT_EQ(game->blocks.Objects(1, 1) != nullptr, c.built);
+  }
+  GameScreen_ResetView(game, 0);
+  EXPECT_TRUE(Built(game, false).empty());
+}
+
 }  // namespace
 }  // namespace gametest
