@@ -6,11 +6,16 @@
 #include <string>
 
 class ScreenState;
+struct UiPageSet;
 
 // The phase of the state "GameIO" (-1 when the state is not that one).
 int32_t GameIoState_Phase(ScreenState* state);
 // The text of the slot menu's last message ("Game Saved.", "Loading..", or a failure).
 std::u16string GameIoState_Message(ScreenState* state);
+
+// The slot page set and the dialog page set (the question or the message), or null.
+UiPageSet* GameIoState_SlotSet(ScreenState* state);
+UiPageSet* GameIoState_DialogSet(ScreenState* state);
 
 // The phase of the state "Menu" (-1 when the state is not that one).
 int32_t MenuState_Phase(ScreenState* state);
@@ -18,3 +23,5 @@ int32_t MenuState_Phase(ScreenState* state);
 int32_t MenuState_DimAlpha(ScreenState* state);
 // The about page shown (1..13).
 int32_t MenuState_AboutPage(ScreenState* state);
+// The menu's page set, or null.
+UiPageSet* MenuState_PageSet(ScreenState* state);

@@ -256,6 +256,8 @@ class GameIoState : public GameState {
   // What the tests look at.
   int32_t Phase() const { return phase_; }
   const SaveSlots& Slots() const { return slots_; }
+  UiPageSet* SlotSet() const { return slot_set_; }
+  UiPageSet* DialogSet() const { return dialog_set_; }
 
  private:
   bool Idle() const { return phase_ == PHASE_LOAD_IDLE || phase_ == PHASE_SAVE_IDLE; }
@@ -438,4 +440,14 @@ int32_t GameIoState_Phase(ScreenState* state) {
 std::u16string GameIoState_Message(ScreenState* state) {
   auto* s = dynamic_cast<GameIoState*>(state);
   return s != nullptr ? s->Message() : std::u16string();
+}
+
+UiPageSet* GameIoState_SlotSet(ScreenState* state) {
+  auto* s = dynamic_cast<GameIoState*>(state);
+  return s != nullptr ? s->SlotSet() : nullptr;
+}
+
+UiPageSet* GameIoState_DialogSet(ScreenState* state) {
+  auto* s = dynamic_cast<GameIoState*>(state);
+  return s != nullptr ? s->DialogSet() : nullptr;
 }

@@ -241,7 +241,9 @@ class MenuState : public GameState {
     if (UiPageSet_HandleInput(set_, UI_EV_TAP, p, &target) != UI_RES_ACTIVATED) return;
     const bool accepted = phase_ == PHASE_CHARSEL ? IsSelectionCommand(target) || IsTapCommand(target)
                                                   : target == u"*CHARSEL" || IsTapCommand(target);
-    if (accepted) Command(target, true);
+    if (!accepted) return;
+    Command(target, true);
+    if (set_ != nullptr && !Gone()) Draw();
   }
 
   void ShowCharacterSelect(int32_t back_visible) override {
@@ -268,6 +270,7 @@ class MenuState : public GameState {
   int32_t Phase() const { return phase_; }
   int32_t DimAlpha() const { return dim_ != nullptr ? dim_->alpha : -1; }
   int32_t AboutPage() const { return about_page_; }
+  UiPageSet* PageSet() const { return set_; }
 
  private:
   static bool IsSelectionCommand(const std::u16string& t) {
@@ -567,4 +570,9 @@ int32_t MenuState_DimAlpha(ScreenState* state) {
 int32_t MenuState_AboutPage(ScreenState* state) {
   auto* s = dynamic_cast<MenuState*>(state);
   return s != nullptr ? s->AboutPage() : -1;
+}
+
+UiPageSet* MenuState_PageSet(ScreenState* state) {
+  auto* s = dynamic_cast<MenuState*>(state);
+  return s != nullptr ? s->PageSet() : nullptr;
 }

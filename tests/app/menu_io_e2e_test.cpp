@@ -1,0 +1,178 @@
+// End to end on the demo data, headless, the way a player goes: the title hands over to the
+// main menu; a new game with a premade character (its opening plays by itself); a few steps;
+// the menu; the save menu; slot 2. A second start of the program loads slot 2 from the main
+// menu, and a save made right after it holds the same hero, inventory and flags.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/filesystem.h"
+#include "platform/files.h"
+#include "story/save_game.h"
+#include "story/story_world.h"
+#include "world/hero.h"
+#include "world/region.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunDunmar(const fs::path& dir, const std::string& name, const std::string& script) {
+  std::ofstream(dir / (name + ".txt")) << script;
+  const std::string cmd = std::string(DUNMAR_EXE) + " --headless --root " + (dir / "root").string() + " --script " +
+                          (dir / (name + ".txt")).string() + " --capture " + (dir / "cap").string() + " >>" +
+                          (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// RGB bytes of a PNG that the headless capture wrote (8-bit RGB, filter 0 rows).
+bool ReadCapture(const fs::path& file, std::vector<uint8_t>* rgb) {
+  const std::string s = ReadAll(file);
+  const std::vector<uint8_t> png(s.begin(), s.end());
+  if (png.size() < 33) return false;
+  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
+  const uint32_t w = be32(16), h = be32(20);
+  std::vector<uint8_t> z;
+  for (size_t off = 8; off + 12 <= png.size();) {
+    const uint32_t len = be32(off);
+    if (off + 12 + len > png.size()) return false;
+    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
+      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
+    off += 12 + len;
+  }
+  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
+  uLongf n = raw.size();
+  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
+  rgb->clear();
+  for (uint32_t y = 0; y < h; ++y)
+    rgb->insert(rgb->end(), raw.begin() + long(y * (1 + w * 3) + 1), raw.begin() + long((y + 1) * (1 + w * 3)));
+  return true;
+}
+
+double Mean(const std::vector<uint8_t>& rgb) {
+  double sum = 0;
+  for (uint8_t v : rgb) sum += v;
+  return rgb.empty() ? 0 : sum / static_cast<double>(rgb.size());
+}
+
+struct SavedHero {
+  uint32_t level = 0;
+  int32_t x = 0, y = 0;
+  uint32_t character = 0;
+  int32_t money = 0;
+  std::vector<uint32_t> items;
+  std::vector<uint32_t> flags;
+};
+
+// A save read back through the story and save readers.
+bool ReadSave(const fs::path& root, const char* path, SavedHero* out) {
+  const std::string old_folder = plat::ProgramFolder();
+  plat::SetProgramFolder(root.string());
+  FileSystem files;
+  FileSystem_Init(&files);
+  FileSystem* old_fs = g_fileSystem;
+  g_fileSystem = &files;
+  bool ok = false;
+  {
+    StoryWorld world(0, RegionWorldModel());
+    if (StoryWorld_LoadStoryFiles(&world, "Story") == 1 && StoryWorld_LoadGame(&world, path) == 1) {
+      MapHero* hero = StoryWorld_Hero(&world);
+      if (hero != nullptr && hero->level != nullptr) {
+        out->level = hero->level->UID;
+        out->x = hero->x;
+        out->y = hero->y;
+        out->character = hero->character;
+        out->money = hero->nMoney;
+        for (auto& e : hero->inventory) out->items.push_back(e->item != nullptr ? e->item->UID : 0);
+        for (auto& f : world.flags) out->flags.push_back(f->nValue);
+        ok = true;
+      }
+    }
+  }
+  g_fileSystem = old_fs;
+  FileSystem_Destroy(&files);
+  plat::SetProgramFolder(old_folder);
+  return ok;
+}
+
+TEST(MenuIoEndToEnd, ANewGameSavedInSlotTwoLoadsAgainAfterARestart) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_menu_io_e2e";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cap");
+  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
+  fs::remove_all(dir / "root" / "savegame");
+
+  // The menu stands from about 4 s. "New game" opens the selection, the third portrait
+  // its page, "Start the tale" the game; Escape opens the menu again, "Save game" the
+  // slots, the second slot takes the save.
+  ASSERT_EQ(RunDunmar(dir, "first",
+                      "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"
+                      "at 5700 pen down 160 100\nat 5750 pen up 160 100\n"
+                      "at 6000 pen down 158 163\nat 6050 pen up 158 163\n"
+                      "at 8000 key down 39\nat 8600 key up 39\n"
+                      "at 9000 key down 27\nat 9050 key up 27\n"
+                      "at 9600 pen down 158 100\nat 9650 pen up 158 100\n"
+                      "at 10200 pen down 70 78\nat 10250 pen up 70 78\n"
+                      "at 10400 capture saved.png\n"
+                      "at 12000 capture walking.png\n"
+                      "at 12500 close\nuntil 13000\n"),
+            0)
+      << ReadAll(dir / "out.txt");
+  const fs::path saves = dir / "root" / "savegame";
+  ASSERT_TRUE(fs::exists(saves / "save1.dat")) << ReadAll(dir / "out.txt");
+  const std::string index = ReadAll(saves / "io.ini");
+  EXPECT_EQ(index.rfind("[savedata]\r\ndata = 0, \"\", \"\", 1, \"\"\r\ndata = ", 0), 0u) << index;
+  EXPECT_NE(index.find(", \"Meadow\", \"Level 1\", 1, \"Arlen\"\r\n"), std::string::npos) << index;
+  SavedHero first;
+  ASSERT_TRUE(ReadSave(dir / "root", "savegame\\save1.dat", &first));
+  EXPECT_EQ(first.character, 1u);  // the third portrait is Arlen's tale
+  EXPECT_GT(first.x, 2 * 32);      // walked east of the start cell (2, 7)
+  EXPECT_EQ(first.y, 7 * 32);
+
+  // Second start: "Load game", slot 2; once walking again, Escape, "Save game", slot 3.
+  ASSERT_EQ(RunDunmar(dir, "second",
+                      "at 5200 pen down 158 86\nat 5250 pen up 158 86\n"
+                      "at 5800 pen down 70 78\nat 5850 pen up 70 78\n"
+                      "at 7500 capture loaded.png\n"
+                      "at 8000 key down 27\nat 8050 key up 27\n"
+                      "at 8600 pen down 158 100\nat 8650 pen up 158 100\n"
+                      "at 9200 pen down 70 100\nat 9250 pen up 70 100\n"
+                      "at 11000 close\nuntil 11500\n"),
+            0)
+      << ReadAll(dir / "out.txt");
+  ASSERT_TRUE(fs::exists(saves / "save2.dat")) << ReadAll(dir / "out.txt");
+  SavedHero again;
+  ASSERT_TRUE(ReadSave(dir / "root", "savegame\\save2.dat", &again));
+  EXPECT_EQ(again.level, first.level);
+  EXPECT_EQ(again.x, first.x);
+  EXPECT_EQ(again.y, first.y);
+  EXPECT_EQ(again.character, first.character);
+  EXPECT_EQ(again.money, first.money);
+  EXPECT_EQ(again.items, first.items);
+  EXPECT_EQ(again.flags, first.flags);
+  // The slot list keeps the first run's save beside the new one.
+  const size_t second_line = index.find("\r\ndata = ", 12) + 2;
+  const std::string slot2 = index.substr(second_line, index.find("\r\n", second_line) - second_line);
+  EXPECT_NE(ReadAll(saves / "io.ini").find(slot2 + "\r\n"), std::string::npos) << slot2;
+
+  std::vector<uint8_t> walking, loaded;
+  ASSERT_TRUE(ReadCapture(dir / "cap" / "walking.png", &walking));
+  ASSERT_TRUE(ReadCapture(dir / "cap" / "loaded.png", &loaded));
+  EXPECT_GT(Mean(walking), 40.0);  // the level, not the black of a fade
+  EXPECT_GT(Mean(loaded), 40.0);
+}
+
+}  // namespace
