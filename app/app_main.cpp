@@ -11,6 +11,7 @@
 #include "frame/crash.h"
 #include "frame/shell.h"
 #include "game/game_screen.h"
+#include "game/menu_io.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/device.h"
@@ -253,6 +254,10 @@ int App_Main(int argc, char** argv) {
   int code = MyWinMain(nullptr, nullptr, "", 1);
   if (headless != nullptr && headless->CaptureFailures() > 0) {
     std::fprintf(stderr, "dunmar: %d capture(s) could not be written\n", static_cast<int>(headless->CaptureFailures()));
+    if (code == 0) code = 1;
+  }
+  if (headless != nullptr && MenuFiles_WriteFailures() > 0) {
+    std::fprintf(stderr, "dunmar: %d save or settings write(s) failed\n", static_cast<int>(MenuFiles_WriteFailures()));
     if (code == 0) code = 1;
   }
   SaveRegistry();

@@ -1,11 +1,15 @@
 #include "game/save_slots.h"
 
+#include "game/menu_io.h"
+
 #include <cstdio>
 
 #include "core/ini.h"
 #include "core/text.h"
 
 namespace {
+
+int32_t g_writeFailures = 0;
 
 constexpr const char* kNewGamePath = "savegame\\newgame.gam";
 
@@ -101,3 +105,6 @@ std::string SaveSlots_IoText(const SaveSlots& slots) {
   }
   return text;
 }
+
+int32_t MenuFiles_WriteFailures() { return g_writeFailures; }
+void MenuFiles_NoteWriteFailure() { ++g_writeFailures; }

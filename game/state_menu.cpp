@@ -360,7 +360,10 @@ class MenuState : public GameState {
       // The settings picture goes whether the page was left by a key or a tap.
       (void)from_tap;
       if (background_ != nullptr) SpriteLayer_Clear(background_);
-      if (world != nullptr && !StoryWorld_SaveSettings(world)) Report("settings.ini could not be written");
+      if (world != nullptr && !StoryWorld_SaveSettings(world)) {
+        Report("settings.ini could not be written");
+        MenuFiles_NoteWriteFailure();
+      }
       GoTo(u"MAIN");
     } else if (t == u"*UPDATE") {
       ApplySettings();

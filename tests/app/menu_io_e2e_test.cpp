@@ -175,4 +175,42 @@ TEST(MenuIoEndToEnd, ANewGameSavedInSlotTwoLoadsAgainAfterARestart) {
   EXPECT_GT(Mean(loaded), 40.0);
 }
 
+// A save that cannot be written (its file is blocked by a folder of the same name) shows
+// the failure instead of "Game Saved.", leaves "io.ini" as it was, and the scripted run
+// ends with an error.
+TEST(MenuIoEndToEnd, AFailedSaveIsShownLeavesTheIndexAndFailsTheRun) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_menu_io_e2e_fail";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cap");
+  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
+  const fs::path saves = dir / "root" / "savegame";
+  fs::remove_all(saves);
+  fs::create_directories(saves / "save1.dat" / "blocked");
+  const std::string index = "[savedata]\r\ndata = 0, \"\", \"\", 1, \"\"\r\ndata = 5000, \"Meadow\", \"Level 1\", 1, \"Old\"\r\n";
+  std::ofstream(saves / "io.ini", std::ios::binary) << index;
+
+  // New game (as in the run above), the menu, "Save game", slot 2, "Yes" to overwrite;
+  // after the message "Cancel" and "Exit".
+  const int code = RunDunmar(dir, "run",
+                             "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"
+                             "at 5700 pen down 160 100\nat 5750 pen up 160 100\n"
+                             "at 6000 pen down 158 163\nat 6050 pen up 158 163\n"
+                             "at 9000 key down 27\nat 9050 key up 27\n"
+                             "at 9600 pen down 158 100\nat 9650 pen up 158 100\n"
+                             "at 10200 pen down 70 78\nat 10250 pen up 70 78\n"
+                             "at 10600 capture question.png\n"
+                             "at 10700 pen down 128 134\nat 10750 pen up 128 134\n"
+                             "at 10900 capture failed.png\n"
+                             "at 12000 pen down 158 214\nat 12050 pen up 158 214\n"
+                             "at 12600 pen down 158 142\nat 12650 pen up 158 142\n"
+                             "until 16000\n");
+  const std::string out = ReadAll(dir / "out.txt");
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("could not be saved into savegame\\save1.dat"), std::string::npos) << out;
+  EXPECT_NE(out.find("save or settings write(s) failed"), std::string::npos) << out;
+  EXPECT_EQ(ReadAll(saves / "io.ini"), index);
+  EXPECT_TRUE(fs::is_directory(saves / "save1.dat" / "blocked"));
+  EXPECT_TRUE(fs::exists(dir / "cap" / "failed.png"));
+}
+
 }  // namespace
