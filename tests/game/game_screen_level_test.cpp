@@ -303,3 +303,27 @@ TEST_F(GameScreenTest, HugeVolumesFromTheSettingsFileStayInRange) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// Loading a level reads its own trigger file (the story keeps triggers per level) and
+// collects the triggers that concern it; fired triggers stay fired across the reload.
+TEST_F(GameScreenTest, LoadingALevelCollectsItsTriggers) {
+  Start();
+  ASSERT_TRUE(world()->triggersSplit);
+  GameScreen_Teleport(game, kGreen, 64, 64, 30);
+  ASSERT_EQ(level(kGreen)->triggerIndex.size(), 1u);
+  MS_TRIGGER* t = world()->triggers[static_cast<size_t>(level(kGreen)->triggerIndex[0])].get();
+  EXPECT_EQ(t->UID, 0x600u);
+  t->bFired = 1;
+  GameScreen_Teleport(game, kPeak, 64, 64, 30);  // no trigger file
+  EXPECT_TRUE(world()->triggers.empty());
+  EXPECT_TRUE(level(kPeak)->triggerIndex.empty());
+  GameScreen_Teleport(game, kGreen, 64, 64, 30);
+  ASSERT_EQ(level(kGreen)->triggerIndex.size(), 1u);
+  EXPECT_EQ(world()->triggers[static_cast<size_t>(level(kGreen)->triggerIndex[0])]->bFired, 1);
+}
+
+}  // namespace
+}  // namespace gametest
