@@ -363,6 +363,10 @@ def head_layer(part, variant):
 
 # -- combat and screens ----------------------------------------------------------------------
 
+# One-shot animations the fights play on a combat sprite (an intro only, so they end).
+FIGHT_ANIMS = [("Strike", 2, "CDC", "", ""), ("Damage", 2, "BAB", "", ""), ("Feint", 2, "ABA", "", "")]
+
+
 def combat_sprite(kind):
     frames = []
     for k in range(4):
@@ -449,13 +453,13 @@ def write_world_art(put):
 
     put("combat/monsters/crow.bmp", bmp24(combat_sprite("crow")))
     put("combat/monsters/crow.spr", spr("combat\\monsters\\crow.bmp", "TRANS_COLOR", 64,
-                                         [("idle", 4, "", "AB", ""), ("attack", 2, "", "CD", "")]))
+                                         [("idle", 4, "", "AB", ""), ("attack", 2, "", "CD", "")] + FIGHT_ANIMS))
     put("combat/monsters/rat.bmp", bmp24(combat_sprite("rat")))
     put("combat/monsters/rat.spr", spr("combat\\monsters\\rat.bmp", "TRANS_COLOR", 64,
-                                        [("idle", 4, "", "AB", ""), ("attack", 2, "", "CD", "")]))
+                                        [("idle", 4, "", "AB", ""), ("attack", 2, "", "CD", "")] + FIGHT_ANIMS))
     put("combat/monsters/barbar.bmp", bmp24(barbar()))
     put("combat/monsters/barbar.spr", spr("combat\\monsters\\barbar.bmp", "TRANS_COLOR", 64,
-                                           [("idle", 4, "", "AB", "")]))
+                                           [("idle", 4, "", "AB", "")] + FIGHT_ANIMS))
     put("combat/background/meadow.bmp", bmp24(combat_background(7, (255, 220, 150))))
     put("combat/background/field.bmp", bmp24(combat_background(9, (120, 160, 220))))
 

@@ -14,6 +14,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_art  # noqa: E402
 import demo_combat  # noqa: E402
+import demo_fight  # noqa: E402
 import demo_font  # noqa: E402
 import demo_sound  # noqa: E402
 import demo_story  # noqa: E402
@@ -59,6 +60,7 @@ def collect():
     demo_ui.write_game_layouts(put)
     demo_sound.write_sound(put)
     demo_combat.write_combat(put)
+    demo_fight.write_fight(put)
     return files
 
 

@@ -1,0 +1,42 @@
+"""The hero's combat sprite: the figure of the walk sheets, twice as large, facing the
+monster on the left, with the one-shot animations the fights play on it."""
+from demo_art import spr
+from demo_img import KEY, Canvas, bmp24, mix, stack
+from demo_world_art import figure
+
+SKIN, HAIR, TUNIC = (236, 196, 160), (120, 70, 30), (60, 110, 170)
+
+
+def _big(f, shade=None, t=0.0, drop=0):
+    cv = Canvas(64, 64)
+    for y in range(32):
+        for x in range(32):
+            p = f.get(x, y)
+            if p == KEY:
+                continue
+            if shade is not None:
+                p = mix(p, shade, t)
+            cv.rect(x * 2, min(62, y * 2 + drop), 2, 2, p)
+    return cv
+
+
+def hero_frames():
+    left = 2  # facing left
+    return stack([
+        _big(figure(SKIN, HAIR, TUNIC, left, 1)),                      # A stands
+        _big(figure(SKIN, HAIR, TUNIC, left, 0)),                      # B steps in
+        _big(figure(SKIN, HAIR, TUNIC, left, 2)),                      # C strikes
+        _big(figure(SKIN, HAIR, TUNIC, left, 1), (255, 40, 30), 0.5),  # D is hit
+        _big(figure(SKIN, HAIR, TUNIC, left, 1), (20, 20, 30), 0.6, 20),  # E falls
+        _big(figure(SKIN, HAIR, TUNIC, 0, 1), (255, 240, 160), 0.3),   # F cheers
+    ])
+
+
+# Every one an intro only: each ends after its last frame.
+HERO_ANIMS = [("Strike", 2, "BCCB", "", ""), ("Feint", 2, "BAB", "", ""), ("Damage", 2, "DAD", "", ""),
+              ("Die", 4, "DE", "", ""), ("Win", 3, "FAFA", "", "")]
+
+
+def write_fight(put):
+    put("combat/hero.bmp", bmp24(hero_frames()))
+    put("combat/hero.spr", spr("combat\\hero.bmp", "TRANS_COLOR", 64, HERO_ANIMS))
