@@ -161,8 +161,8 @@ class SdlBackend final : public Backend {
   }
 
   bool Wait(bool has_deadline, uint32_t deadline) override {
-    Refresh();
-    if (display_fd_ >= 0) return WaitOnDisplay(has_deadline, deadline);
+    const bool drew = Refresh();
+    if (display_fd_ >= 0) return WaitOnDisplay(has_deadline, deadline, drew);
     SDL_Event e;
     int got = 0;
     if (has_deadline) {
@@ -209,10 +209,14 @@ class SdlBackend final : public Backend {
  private:
   // Everything the window system sent is fetched first (so nothing waits unseen in the
   // connection's buffer), then the wait sleeps until the connection has more, another
-  // thread wakes it, or the deadline comes.
-  bool WaitOnDisplay(bool has_deadline, uint32_t deadline) {
-    SDL_PumpEvents();
-    last_pump_ = Now();
+  // thread wakes it, or the deadline comes. Only calls into the window system read from
+  // the connection: when the last look was this millisecond and nothing was drawn since,
+  // nothing can be waiting unseen.
+  bool WaitOnDisplay(bool has_deadline, uint32_t deadline, bool drew) {
+    if (drew || last_pump_ != Now()) {
+      SDL_PumpEvents();
+      last_pump_ = Now();
+    }
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
     int timeout = -1;
     if (has_deadline) {
@@ -226,19 +230,24 @@ class SdlBackend final : public Backend {
       uint64_t count = 0;
       [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
     }
-    SDL_PumpEvents();
-    last_pump_ = Now();
+    if (fds[0].revents != 0) {
+      SDL_PumpEvents();
+      last_pump_ = Now();
+    } else {
+      last_pump_ = Now() - 1;  // the next poll of the queue looks at the window system
+    }
     return true;
   }
 
-  // Shows the device screen when its memory changed since the last look. Every writer
-  // of the frame memory counts its writes, so an unchanged count costs nothing to check.
-  void Refresh() {
+  // Shows the device screen when its memory changed since the last look (true when it
+  // drew). Every writer of the frame memory counts its writes, so an unchanged count
+  // costs nothing to check.
+  bool Refresh() {
     const uint32_t touches = ScreenTouchCount();
-    if (!force_ && touches == seen_touches_) return;
+    if (!force_ && touches == seen_touches_) return false;
     seen_touches_ = touches;
     ReadScreenPicture(&picture_);
-    if (!force_ && picture_ == shown_) return;
+    if (!force_ && picture_ == shown_) return false;
     force_ = false;
     shown_ = picture_;
     SDL_UpdateTexture(texture_, nullptr, shown_.data(), width_ * 2);
@@ -246,6 +255,7 @@ class SdlBackend final : public Backend {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+    return true;
   }
 
   LParam Point(int32_t x, int32_t y) const {
