@@ -56,6 +56,25 @@ TEST_F(GameIoTest, SavingIntoAnEmptySlotAsksNothingAndListsTheSave) {
   EXPECT_EQ(world()->saveAvailable, 1);
 }
 
+// Keys: the first key focuses the first slot, Down moves on, Return (or the first
+// application key) chooses.
+TEST_F(GameIoTest, KeysChooseASlot) {
+  for (int32_t choose : {6, 8}) {
+    SCOPED_TRACE(choose);
+    StartPlaying();
+    OpenSlots(1);
+    Key(3);
+    EXPECT_EQ(Phase(), 10);
+    Key(3);
+    Key(choose);
+    EXPECT_EQ(Phase(), 15);
+    EXPECT_TRUE(Has("savegame\\save1.dat"));
+    EXPECT_FALSE(Has("savegame\\save0.dat"));
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(GameIoTest, AGameSavedAtPlayTimeZeroIsStillListed) {
   StartPlaying();
   world()->playTime = 0;

@@ -78,6 +78,7 @@ inline std::string MenuDef() {
     d += std::string("<CHECK OBJNAME=\"") + obj + "\" TITLE=\"A\" VAR=\"" + var + "\" PAGE=\"*UPDATE\" X=10 Y=" +
          std::to_string(y) + ">\n";
   }
+  d += "<CHECK OBJNAME=\"FLIP\" TITLE=\"A\" VAR=\"Flipscreen\" PAGE=\"*FLIPSCREEN\" X=100 Y=10>\n";
   d += "<SLIDER OBJNAME=\"MUSICSLIDER\" SPR=\"ui\\slider.spr\" VAR=\"MusicVol\" PAGE=\"*UPDATE\" X=10 Y=90>\n";
   d += "<SLIDER OBJNAME=\"SOUNDSLIDER\" SPR=\"ui\\slider.spr\" VAR=\"SoundVol\" PAGE=\"*UPDATE\" X=10 Y=110>\n";
   button("PLUSMUSIC", "*PLUSMUSIC", 130);

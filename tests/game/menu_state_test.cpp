@@ -182,6 +182,52 @@ TEST_F(MenuTest, SettingsApplyAndAreKept) {
   EXPECT_NE(File("settings.ini").find("MusicVol = 0\n"), std::string::npos);
 }
 
+// The sound quality index the sound output gets for each quality setting, and the volumes
+// in steps of 64.
+TEST_F(MenuTest, SettingsReachTheSoundOutput) {
+  struct Case {
+    int32_t quality, index;
+  };
+  StartMenu();
+  g_soundManager = new SoundManager();
+  Tap(MenuSet(), u"SETTINGSLINK");
+  for (const Case& c : {Case{0, 0}, Case{1, 2}, Case{2, 4}, Case{3, 3}}) {
+    SCOPED_TRACE(c.quality);
+    UiPageSet_SetVar(MenuSet(), u"SndQuality", c.quality);
+    UiPageSet_SetVar(MenuSet(), u"MusicVol", 3);
+    UiPageSet_SetVar(MenuSet(), u"SoundVol", 1);
+    Tap(MenuSet(), u"EQUIP");
+    EXPECT_EQ(world()->SndQuality, c.quality);
+    EXPECT_EQ(g_soundManager->quality, c.index);
+    EXPECT_EQ(SoundManager_GetMusicVolume(g_soundManager), 3 * 64);
+    EXPECT_EQ(SoundManager_GetEffectVolume(g_soundManager), 64);
+  }
+  // From silence the whole configuration is set at once.
+  UiPageSet_SetVar(MenuSet(), u"MusicVol", 0);
+  UiPageSet_SetVar(MenuSet(), u"SoundVol", 0);
+  Tap(MenuSet(), u"EQUIP");
+  UiPageSet_SetVar(MenuSet(), u"MusicVol", 2);
+  UiPageSet_SetVar(MenuSet(), u"SndQuality", 1);
+  Tap(MenuSet(), u"EQUIP");
+  EXPECT_EQ(g_soundManager->quality, 2);
+  EXPECT_EQ(SoundManager_GetMusicVolume(g_soundManager), 2 * 64);
+  EXPECT_EQ(SoundManager_GetEffectVolume(g_soundManager), 0);
+}
+
+TEST_F(MenuTest, TurningTheScreenTogglesTheOrientation) {
+  StartMenu();
+  manager->orientation = ORIENT_NORMAL;
+  GameScreen_SwitchState(game, "GameIO", 0);
+  GameScreen_SwitchState(game, "Menu", 0);
+  Steps(1);
+  EXPECT_EQ(UiPageSet_GetVar(MenuSet(), u"Flipscreen"), 1);
+  Tap(MenuSet(), u"SETTINGSLINK");
+  Tap(MenuSet(), u"FLIP");
+  EXPECT_EQ(manager->orientation, ORIENT_TURNED);
+  Tap(MenuSet(), u"FLIP");
+  EXPECT_EQ(manager->orientation, ORIENT_NORMAL);
+}
+
 // The settings page shows the picture of the character; it goes when the page is left,
 // by a tap or by a key.
 TEST_F(MenuTest, TheSettingsPictureGoesWithThePage) {
