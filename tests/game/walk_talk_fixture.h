@@ -114,7 +114,8 @@ class WalkTalkTest : public GameScreenTest {
     mfs.Add(u"menus/main/click.spr", "bmp = \"menus/main/click.bmp\"\nStripes = 12\nAnimation = \"anim\", 2, \"ABCD\", \"\", \"\"\n");
     for (const char* part : {"head", "tatoo", "eyes", "eyebrow", "mouth", "nose", "clothes", "hair", "extra"})
       mfs.Add(u"npc/heads/" + std::u16string(part, part + std::strlen(part)) + u"_0.bmp", SolidBmp(40, 40, 0xC09070));
-    mfs.Add(TileKind_BitmapName(10, 0), SolidBmp(24, 24 * 8, 0x30A030));
+    for (int32_t icon : {0, 86}) mfs.Add(TileKind_BitmapName(10, icon), SolidBmp(24, 24, 0x30A030));
+    mfs.Add(u"Story/tileparams.ini", "[Backgr]\nParam = 1\n");  // the empty background is walkable
     mfs.Add(u"characters.ini", "[CHARACTER_0]\nName = \"Alma\"\nTalkPhase = 2\n");
   }
 
@@ -128,6 +129,21 @@ class WalkTalkTest : public GameScreenTest {
     ScreenManager_SwitchScreen(manager, "Game", 0);
   }
 
+  // Puts a recording stand-in in the place of a state that another part of the game
+  // provides (its pictures are not part of this fixture).
+  RecordingState* StandIn(const char* name) {
+    for (int32_t i = 0; i < game->states.count; ++i) {
+      if (game->states.items[i]->name != name) continue;
+      auto* r = new RecordingState();
+      r->owner = game;
+      r->name = name;
+      delete game->states.items[i];
+      game->states.items[i] = r;
+      return r;
+    }
+    return nullptr;
+  }
+
   // The game with the elder at (128, 96) on "Green", the hero at (x, y) facing `dir`, and
   // the general font loaded; then "Walking".
   void StartWalking(int32_t x = 64, int32_t y = 96, int32_t dir = DIR_RIGHT, bool elder = true) {
@@ -136,12 +152,20 @@ class WalkTalkTest : public GameScreenTest {
     if (elder) PlaceElder(0);
     GameScreen_Teleport(game, kGreen, x, y, dir);
     GameScreen_SwitchState(game, "Walking", 0);
+    for (int i = 0; i < 200 && game->fade.kind != FADE_NONE; ++i) game->Animate();  // the first fade in
+    game->PreDraw();
   }
 
   std::string StateName() { return game->current_state != nullptr ? game->current_state->name : std::string(); }
 
+  // One update step as the running program takes it: the map blocks around the camera are
+  // streamed (the collision test needs them), then the state updates.
+  void Step() {
+    game->PreDraw();
+    if (game->current_state != nullptr) game->current_state->Update();
+  }
   void Updates(int n) {
-    for (int i = 0; i < n && game->current_state != nullptr; ++i) game->current_state->Update();
+    for (int i = 0; i < n && game->current_state != nullptr; ++i) Step();
   }
   void Key(int32_t key) {
     game->current_state->OnKey(1, key, 0);
@@ -149,7 +173,7 @@ class WalkTalkTest : public GameScreenTest {
   }
   // Steps the state until the named state is current (at most n updates); true when it is.
   bool UpdateUntil(const char* name, int n = 400) {
-    for (int i = 0; i < n && StateName() != name; ++i) game->current_state->Update();
+    for (int i = 0; i < n && StateName() != name && game->current_state != nullptr; ++i) Step();
     return StateName() == name;
   }
   M_NPC* Npc(uint32_t uid) { return StoryWorld_FindNpcByUid(world(), uid); }

@@ -1,0 +1,307 @@
+// The walking state through the real game screen: edge exits (only where the level has
+// one), the level change at the fade notice with one check of the arrival tile, step
+// triggers once per tile, the action button's tile rules, talking and button triggers from
+// the action key, death, taps, scripted walks, and a conversation left waiting by an
+// action that never returns to it.
+#include "frame/input.h"
+#include "game/talk_text.h"
+#include "story/archive.h"
+#include "story/script_records.h"
+#include "walk_talk_fixture.h"
+
+namespace gametest {
+namespace {
+
+Bytes& Cond(Bytes& b, uint8_t type, uint8_t flag, uint32_t obj, uint32_t value) {
+  b.u8(4).u8(type).u8(flag).u32(obj).u32(value);
+  return b;
+}
+
+uint32_t Cell(uint32_t x, uint32_t y) { return x | y << 16; }
+
+// "Green": the elder placed at once; a repeatable step trigger on (6, 3) worth 7
+// experience; a button trigger on (10, 3) worth 100. "Cellar": a repeatable step trigger on
+// (2, 3) worth 1000.
+std::string GreenTriggers() {
+  Bytes b;
+  b.u8(0x23).u32(3);
+  b.u8(5).u32(0x600).u16(0).u8(0).str("Conditions").u8(1).u16(0).u16(1).u16(0);
+  b.raw(Act(1283, {30, kGreen, Cell(4, 3)}).b);
+  b.u8(5).u32(0x610).u16(0).u8(1).str("Conditions").u8(1).u16(1);
+  Cond(b, 6, 0, kGreen, Cell(6, 3));
+  b.u16(1).u16(0).raw(Act(261, {7, 0, 0}).b);
+  b.u8(5).u32(0x611).u16(0).u8(1).str("Conditions").u8(1).u16(1);
+  Cond(b, 6, 1, kGreen, Cell(10, 3));
+  b.u16(1).u16(0).raw(Act(261, {100, 0, 0}).b);
+  return b.text();
+}
+
+std::string CellarTriggers() {
+  Bytes b;
+  b.u8(0x23).u32(1);
+  b.u8(5).u32(0x620).u16(0).u8(1).str("Conditions").u8(1).u16(1);
+  Cond(b, 6, 0, kCellar, Cell(2, 3));
+  b.u16(1).u16(0).raw(Act(261, {1000, 0, 0}).b);
+  return b.text();
+}
+
+class WalkingTest : public WalkTalkTest {
+ protected:
+  void SetUp() override {
+    WalkTalkTest::SetUp();
+    mfs.Add(u"Story/00000111.trg", GreenTriggers());
+    mfs.Add(u"Story/00000112.trg", CellarTriggers());
+  }
+  void Hold(uint32_t keys) { game->held_keys = keys; }
+  int32_t Experience() { return hero()->nExp; }
+};
+
+TEST_F(WalkingTest, EdgeExitsLeadOnlyWhereTheLevelHasOne) {
+  const uint32_t L = ButtonBit(GAMEKEY_LEFT), R = ButtonBit(GAMEKEY_RIGHT), U = ButtonBit(GAMEKEY_UP),
+                 D = ButtonBit(GAMEKEY_DOWN);
+  struct Row {
+    const char* name;
+    char edge;          // the exit the level gets ('-' none)
+    uint32_t target;    // its level
+    int32_t x, y;       // the hero
+    uint32_t keys;
+    bool leaves;
+  } rows[] = {
+      {"south", 'S', kCellar, 100, 15 * 32 - 27, D, true},
+      {"south without exit", '-', 0, 100, 15 * 32 - 27, D, false},
+      {"south walking up", 'S', kCellar, 100, 15 * 32 - 27, U, false},
+      {"west", 'W', kCellar, -9, 100, L, true},
+      {"west without exit", '-', 0, -9, 100, L, false},
+      {"north", 'N', kCellar, 100, -9, U, true},
+      {"north without exit", '-', 0, 100, -9, U, false},
+      {"east", 'E', kCellar, 20 * 32 - 27, 100, R, true},
+      {"east without exit", '-', 0, 20 * 32 - 27, 100, R, false},
+      {"east to a level the story lacks", 'E', 0x999, 20 * 32 - 27, 100, R, false},
+      {"east, not yet past the edge", 'E', kCellar, 20 * 32 - 29, 100, R, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    StartWalking(100, 100, DIR_RIGHT, false);
+    MS_MAPLEVEL* green = level(kGreen);
+    const uint32_t arrival = Cell(1, 2);
+    if (r.edge == 'S') green->ExitS = arrival, green->UIDExitS = r.target;
+    if (r.edge == 'W') green->ExitW = arrival, green->UIDExitW = r.target;
+    if (r.edge == 'N') green->ExitN = arrival, green->UIDExitN = r.target;
+    if (r.edge == 'E') green->ExitE = arrival, green->UIDExitE = r.target;
+    Updates(2);  // the elder's placement runs
+    Actors_SetHeroPosition(hero(), r.x, r.y);
+    Hold(r.keys);
+    Updates(1);
+    if (r.leaves) {
+      EXPECT_EQ(game->fade.kind, FADE_OUT);
+      EXPECT_EQ(game->fade.code, 1);
+      EXPECT_EQ(game->fade.a, static_cast<intptr_t>(r.target));
+      EXPECT_EQ(game->fade.b, static_cast<intptr_t>(arrival));
+      EXPECT_EQ(Actors_HeroLevelUid(hero()), kGreen);  // the level changes at the notice
+    } else {
+      EXPECT_EQ(game->fade.kind, FADE_NONE);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(WalkingTest, TheLevelChangesAtTheFadeNoticeAndTheArrivalTileIsCheckedOnce) {
+  StartWalking(20 * 32 - 27, 100, DIR_RIGHT, false);
+  level(kGreen)->ExitE = Cell(2, 3);
+  level(kGreen)->UIDExitE = kCellar;
+  Hold(ButtonBit(GAMEKEY_RIGHT));
+  Updates(1);
+  ASSERT_EQ(game->fade.kind, FADE_OUT);
+  Hold(0);
+  const int32_t before = Experience();
+  for (int i = 0; i < 200 && game->fade.kind != FADE_IN; ++i) {
+    game->Animate();
+    Updates(1);
+  }
+  ASSERT_EQ(game->fade.kind, FADE_IN);
+  EXPECT_EQ(Actors_HeroLevelUid(hero()), kCellar);
+  EXPECT_EQ(hero()->x, 2 * 32);
+  EXPECT_EQ(hero()->y, 3 * 32);
+  for (int i = 0; i < 100; ++i) {
+    game->Animate();
+    Updates(1);
+  }
+  EXPECT_EQ(game->fade.kind, FADE_NONE);
+  EXPECT_EQ(StateName(), "Walking");
+  EXPECT_EQ(Experience() - before, 1000);  // the repeatable arrival trigger fired once
+}
+
+TEST_F(WalkingTest, AStepTriggerFiresOncePerArrivalOnItsTile) {
+  StartWalking(64, 160, DIR_RIGHT, false);
+  Updates(3);
+  const int32_t start = Experience();
+  // Tile ((x + 16) / 32, (y + 26) / 32) = (6, 3).
+  Actors_SetHeroPosition(hero(), 180, 80);
+  Updates(5);
+  EXPECT_EQ(Experience() - start, 7);
+  Actors_SetHeroPosition(hero(), 200, 90);  // still (6, 3)
+  Updates(5);
+  EXPECT_EQ(Experience() - start, 7);
+  Actors_SetHeroPosition(hero(), 180, 103);  // (6, 4): y + 26 reaches the next row
+  Updates(3);
+  Actors_SetHeroPosition(hero(), 180, 80);
+  Updates(3);
+  EXPECT_EQ(Experience() - start, 14);
+}
+
+TEST_F(WalkingTest, ButtonTriggersLightForTheirCellTheirNeighboursAndTheWidenedRectangle) {
+  StartReal();
+  auto trigger = [&](std::function<void(Bytes&)> conds, uint32_t n, uint8_t recur) {
+    Bytes b;
+    b.u8(0x23).u8(5).u32(0x700).u16(0).u8(recur).str("Conditions").u8(1).u16(n);
+    conds(b);
+    b.u16(0);
+    RecordArchive ar;
+    EXPECT_EQ(ar.OpenReadBytes(b.b), 1);
+    auto t = std::make_unique<MS_TRIGGER>();
+    MS_TRIGGER_Read(t.get(), ar);
+    EXPECT_FALSE(ar.Failed());
+    return t;
+  };
+  auto cell = trigger([](Bytes& b) { Cond(b, 6, 1, kGreen, Cell(5, 5)); }, 1, 0);
+  // Rectangle (3, 3) to (5, 4): bytes x1, y1, x2, y2.
+  auto rect = trigger([](Bytes& b) { Cond(b, 11, 1, kGreen, 3 | 3u << 8 | 5u << 16 | 4u << 24); }, 1, 0);
+  auto step = trigger([](Bytes& b) { Cond(b, 6, 0, kGreen, Cell(5, 5)); }, 1, 0);
+  // Also "flag 0x500 set", which does not hold.
+  auto guarded = trigger([](Bytes& b) { Cond(Cond(b, 6, 1, kGreen, Cell(5, 5)), 3, 0, 0x500, 0); }, 2, 0);
+  struct Row {
+    const MS_TRIGGER* t;
+    int32_t x, y;
+    bool lit;
+  } rows[] = {
+      {cell.get(), 5, 5, true},  {cell.get(), 4, 5, true},  {cell.get(), 6, 5, true},   {cell.get(), 5, 4, true},
+      {cell.get(), 5, 6, true},  {cell.get(), 4, 4, false}, {cell.get(), 7, 5, false},  {cell.get(), 6, 6, false},
+      {rect.get(), 3, 3, true},  {rect.get(), 5, 4, true},  {rect.get(), 4, 2, true},   {rect.get(), 4, 5, true},
+      {rect.get(), 2, 3, true},  {rect.get(), 6, 4, true},  {rect.get(), 2, 2, false},  {rect.get(), 6, 5, false},
+      {rect.get(), 4, 6, false}, {step.get(), 5, 5, false}, {guarded.get(), 5, 5, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
+    EXPECT_EQ(Walk_ButtonTriggerMatches(world(), r.t, kGreen, r.x, r.y), r.lit);
+  }
+  EXPECT_FALSE(Walk_ButtonTriggerMatches(world(), cell.get(), kCellar, 5, 5));  // another level
+  cell->bFired = 1;  // fired and not repeatable
+  EXPECT_FALSE(Walk_ButtonTriggerMatches(world(), cell.get(), kGreen, 5, 5));
+  cell->bCanReoccure = 1;
+  EXPECT_TRUE(Walk_ButtonTriggerMatches(world(), cell.get(), kGreen, 5, 5));
+}
+
+TEST_F(WalkingTest, TheActionKeyTalksToTheCharacterInFrontAndFiresButtonTriggers) {
+  StartWalking(90, 96, DIR_RIGHT, false);
+  Updates(3);  // the trigger places the elder at (128, 96)
+  ASSERT_EQ(level(kGreen)->npcs.size(), 1u);
+  Actors_SetHeroPosition(hero(), 98, 96);
+  Hold(ButtonBit(GAMEKEY_RIGHT));
+  Updates(1);  // a step updates the action button
+  Hold(0);
+  EXPECT_TRUE(WalkingState_View(game).action_available);
+  Key(GAMEKEY_RETURN);
+  EXPECT_TRUE(WalkingState_View(game).action_pending);
+  ASSERT_TRUE(UpdateUntil("Talking", 200));
+  EXPECT_EQ(TalkingState_View(game).page, "Greetings, Alma.");
+  TearDown();
+  SetUp();
+
+  // Away from everything the button stays dark and the key does nothing.
+  StartWalking(400, 300, DIR_RIGHT, false);
+  Updates(3);
+  Hold(ButtonBit(GAMEKEY_LEFT));
+  Updates(1);
+  Hold(0);
+  EXPECT_FALSE(WalkingState_View(game).action_available);
+  Key(GAMEKEY_RETURN);
+  EXPECT_FALSE(WalkingState_View(game).action_pending);
+  TearDown();
+  SetUp();
+
+  // Next to the button cell (10, 3), facing it.
+  StartWalking(9 * 32, 3 * 32 - 8, DIR_RIGHT, false);
+  Updates(3);
+  Hold(ButtonBit(GAMEKEY_RIGHT));
+  Updates(1);
+  Hold(0);
+  ASSERT_TRUE(WalkingState_View(game).action_available);
+  const int32_t before = Experience();
+  Key(GAMEKEY_RETURN);
+  for (int i = 0; i < 300 && Experience() == before; ++i) Updates(1);
+  EXPECT_EQ(Experience() - before, 100);
+  EXPECT_FALSE(WalkingState_View(game).action_pending);
+}
+
+TEST_F(WalkingTest, AHeroWithoutHealthEndsTheGameBeforeAnythingElse) {
+  StartWalking();
+  RecordingState* end = StandIn("EndOfGame");
+  hero()->nHth = 0;
+  GameScreen_QueueAction(game, &*std::make_unique<M_ACTION>());
+  Updates(1);
+  EXPECT_EQ(StateName(), "EndOfGame");
+  EXPECT_EQ(end->entered_with, 0);
+  EXPECT_NE(GameScreen_PeekAction(game), nullptr);  // nothing else ran
+}
+
+TEST_F(WalkingTest, AShortTapWalksToThePointAndShowsTheMarker) {
+  StartWalking(160, 160, DIR_RIGHT, false);
+  Updates(3);
+  const int32_t sx = game->object_layer->scrollX, sy = game->object_layer->scrollY;
+  game->current_state->OnPointer(4, 100, 60);
+  game->current_state->OnPointer(5, 100, 60);
+  const WalkView v = WalkingState_View(game);
+  EXPECT_EQ(v.pen_mode, 0);
+  EXPECT_EQ(v.walk_x, 100 - 16 + sx);
+  EXPECT_EQ(v.walk_y, 60 - 16 + sy);
+  EXPECT_TRUE(v.tap_marker);
+  const int32_t x0 = hero()->x;
+  Updates(100);
+  EXPECT_LT(hero()->x, x0);  // on its way left
+}
+
+TEST_F(WalkingTest, AScriptedSequenceWalksItsWalksOneAfterTheOther) {
+  StartWalking(64, 160, DIR_RIGHT, false);
+  Updates(3);
+  M_ACTION walk{};
+  walk.sActionType = 517;
+  walk.nParam2 = Cell(4, 5);
+  GameScreen_QueueAction(game, &walk);
+  walk.nParam2 = Cell(4, 7);
+  GameScreen_QueueAction(game, &walk);
+  Updates(1);
+  EXPECT_EQ(WalkingState_View(game).scripted, 1);
+  EXPECT_NE(GameScreen_PeekAction(game), nullptr);  // the second walk waits
+  for (int i = 0; i < 2000 && (WalkingState_View(game).scripted != 0); ++i) Updates(1);
+  EXPECT_EQ(WalkingState_View(game).scripted, 0);
+  EXPECT_EQ(GameScreen_PeekAction(game), nullptr);
+  EXPECT_NEAR(hero()->x, 4 * 32, 1);  // a walk has arrived within a pixel
+  EXPECT_NEAR(hero()->y, 7 * 32, 1);
+}
+
+TEST_F(WalkingTest, AConversationLeftWaitingIsResumedByWalking) {
+  StartWalking();
+  Talk(30);
+  ASSERT_EQ(StateName(), "Talking");
+  Key(6);
+  Updates(40);
+  Key(3);
+  for (int i = 0; i < 100 && !TalkingState_View(game).bar_in_place; ++i) Updates(1);
+  Key(6);  // "Ask about the letter"
+  Key(6);  // its action gives an item: the popup
+  Updates(1);
+  ASSERT_EQ(StateName(), "Item");
+  ASSERT_TRUE(TalkingState_View(game).suspended);
+  // Something sends the game to walking instead of back to the talk.
+  GameScreen_SwitchState(game, "Walking", 0);
+  Updates(1);
+  EXPECT_EQ(StateName(), "Talking");
+  Updates(1);  // the talk goes on where it stopped: its next topics
+  const TalkView v = TalkingState_View(game);
+  EXPECT_FALSE(v.suspended);
+  EXPECT_EQ(v.answers, (std::vector<std::string>{"Farewell"}));
+}
+
+}  // namespace
+}  // namespace gametest
