@@ -219,7 +219,9 @@ Sprite* ZoomState::BuildOverview(MS_MAPLEVEL* level) {
         SpriteLayer_RenderTo(&ground, work, 0, 0, 320, 240);
         SpriteLayer_RenderTo(&objects, work, 0, 0, 320, 240);
         if (out != nullptr && out->pixels != nullptr)
-          Zoom_SampleBlock(wimg->pixels, 320, 240, x0, y0, z.scale, out->pixels, z.width, z.height);
+          Zoom_SampleBlock(wimg->pixels, 320, std::min<int32_t>(kBlockPixels, static_cast<int32_t>(size_x) * 32 - x0),
+                           std::min<int32_t>(kBlockPixels, static_cast<int32_t>(size_y) * 32 - y0), x0, y0, z.scale,
+                           out->pixels, z.width, z.height);
       }
       if (o != nullptr) SpriteLayer_RemoveGroup(&objects, o);
       if (a != nullptr) SpriteLayer_RemoveGroup(&objects, a);

@@ -66,12 +66,13 @@ int32_t Rgb565Distance(uint16_t a, uint16_t b) {
   return std::abs(r(a) - r(b)) + std::abs(g(a) - g(b)) + std::abs(bl(a) - bl(b));
 }
 
-void Zoom_SampleBlock(const uint16_t* work, int32_t work_w, int32_t work_h, int32_t x0, int32_t y0,
-                      int32_t scale, uint16_t* overview, int32_t width, int32_t height) {
-  if (scale < 1 || work_w <= 0 || work_h <= 0) return;
+void Zoom_SampleBlock(const uint16_t* work, int32_t stride, int32_t block_w, int32_t block_h, int32_t x0,
+                      int32_t y0, int32_t scale, uint16_t* overview, int32_t width, int32_t height) {
+  block_w = std::min(block_w, stride);
+  if (scale < 1 || block_w <= 0 || block_h <= 0) return;
   auto at = [&](int32_t x, int32_t y) {
-    return work[static_cast<size_t>(std::min(y, work_h - 1)) * static_cast<size_t>(work_w) +
-                static_cast<size_t>(std::min(x, work_w - 1))];
+    return work[static_cast<size_t>(std::min(y, block_h - 1)) * static_cast<size_t>(stride) +
+                static_cast<size_t>(std::min(x, block_w - 1))];
   };
   for (int32_t yy = 0; yy < 160 && (y0 + yy) / scale < height; yy += scale) {
     const int32_t row = (y0 + yy) / scale;

@@ -33,10 +33,12 @@ bool Zoom_ParsePicture(const std::vector<uint8_t>& bytes, int32_t* width, int32_
 // Sum of the absolute differences of the three 8-bit channels (without low-bit fill).
 int32_t Rgb565Distance(uint16_t a, uint16_t b);
 
-// Samples one block whose work picture (work_w × work_h, the block's top-left at (0, 0))
-// shows the block at level pixels (x0, y0) into the overview (width × height).
-void Zoom_SampleBlock(const uint16_t* work, int32_t work_w, int32_t work_h, int32_t x0, int32_t y0,
-                      int32_t scale, uint16_t* overview, int32_t width, int32_t height);
+// Samples one block drawn into a work picture (rows of `stride` pixels, the block's
+// block_w × block_h pixels at its top-left) that shows the level from pixel (x0, y0) into
+// the overview (width × height). Each overview pixel averages two pixels half a step apart;
+// the second stays inside the block, so no seam of the empty picture beside it shows.
+void Zoom_SampleBlock(const uint16_t* work, int32_t stride, int32_t block_w, int32_t block_h, int32_t x0,
+                      int32_t y0, int32_t scale, uint16_t* overview, int32_t width, int32_t height);
 
 // In place, rows 1 .. height - 2 and columns 1 .. width - 2 from the top left: a pixel far
 // from its four neighbours whose neighbours are alike takes the value of the one above.
