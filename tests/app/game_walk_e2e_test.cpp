@@ -2,7 +2,7 @@
 // starts where the start data puts the hero, the hero walks east along the path onto the
 // step trigger at (12, 7), whose actions change a cell, start the rain and the music and
 // teleport the hero to the mill. Captures show the green before and the mill after, and the
-// save written at the end holds the hero where the teleport put it.
+// save written at the end holds the hero where the teleport put it and the changed cell.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -116,6 +116,13 @@ TEST(GameWalkEndToEnd, NewGameWalksOntoATriggerThatTeleportsToTheMill) {
     EXPECT_EQ(hero->level->UID, 0x112u);  // the mill
     EXPECT_EQ(hero->x, 6 * 32);
     EXPECT_EQ(hero->y, 8 * 32);
+    // The trigger's cell change: flowers (tile 1) beside the path at (12, 6) of the green.
+    auto* green_level = static_cast<MS_MAPLEVEL*>(StoryWorld_FindLevelByUid(&world, 0x111));
+    ASSERT_NE(green_level, nullptr);
+    bool flowers = false;
+    for (const MapCellChange& c : green_level->changes)
+      flowers = flowers || (c.x == 12 && c.y == 6 && c.layer == 1 && c.value == 1);
+    EXPECT_TRUE(flowers);
   }
   g_fileSystem = old_fs;
   FileSystem_Destroy(&files);
