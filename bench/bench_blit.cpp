@@ -315,6 +315,7 @@ std::string Bmp24(int w, int h, const std::string& cols) {
 struct BusyScene {
   std::vector<uint16_t> back = std::vector<uint16_t>(kW * kH, 0);
   Scene* scene = Scene_CreateForScreen(nullptr, nullptr, kW, kH);
+  SpriteLayer* objects = nullptr;
   Font font;
   BusyScene() {
     World& w = TheWorld();
@@ -335,7 +336,7 @@ struct BusyScene {
       for (int x = 0; x < kW; x += 32) SpriteLayer_AddCopy(ground, proto, x, y, 0, 0, 0, 0);
     delete proto;
 
-    auto* objects = new SpriteLayer();
+    objects = new SpriteLayer();
     Scene_AddLayer(scene, objects, 10);
     std::mt19937 rng(5);
     std::vector<uint16_t> small = Picture(16, 16, 6);
@@ -383,6 +384,29 @@ void BM_BusyFrame_FullRedraw(benchmark::State& state) {
   }
   SetPixels(state, kW * kH);
 }
+// A frame of the game as it runs: the first 200 of the sprites (the snow) drift by a
+// pixel, and only what they marked is drawn.
+void BM_BusyFrame_SnowStep(benchmark::State& state) {
+  BusyScene busy;
+  BlitTarget t = BlitTarget_ForBuffer(busy.back.data(), kW, kH);
+  Scene_InvalidateAll(busy.scene);
+  Scene_Render(busy.scene, &t, kW, kH);
+  Scene_ClearDirty(busy.scene);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    for (int32_t i = 0; i < busy.objects->sprites.count() && i < 200; ++i) {
+      Sprite* s = busy.objects->sprites[i];
+      Sprite_SetPos(s, (s->x + 1) % kW, (s->y + (step & 1)) % kH, s->z);
+    }
+    Scene_Render(busy.scene, &t, kW, kH);
+    Scene_ClearDirty(busy.scene);
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, kW * kH);
+}
+BENCHMARK(BM_BusyFrame_SnowStep);
+
 void BM_BusyFrame_Memcpy(benchmark::State& state) {
   std::vector<uint16_t> a(kW * kH, 1), b(kW * kH, 2);
   for (auto _ : state) {

@@ -2,6 +2,8 @@
 // loop (a template instance); the case is chosen once per call.
 #include "gfx/blit.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -95,6 +97,50 @@ bool blit::ZoomSource(Sprite* sprite, const uint32_t* cases, int ncases, Frame* 
   uint32_t k = flags & kBlitCaseMask;
   *key = rle ? KeyedFormFor(k, cases, ncases) : k;
   return true;
+}
+
+// ---------------------------------------------------------------------------------
+// What a blitter reaches, and its lasting flag changes.
+
+Rect Blit_Reach(BlitKind kind, const Sprite* sprite, int32_t offX, int32_t offY) {
+  constexpr Rect kNone{0, 0, 0, 0};
+  constexpr Rect kAll{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const int32_t fw = sprite->frameWidth, fh = sprite->frameHeight;
+  if (fw <= 0 || fh <= 0) return kNone;  // every blitter draws nothing
+  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  int64_t w = fw, h = fh;
+  switch (kind) {
+    case BlitKind::Plain: break;
+    case BlitKind::Zoomed:
+    case BlitKind::ZoomedHQ: {
+      const int64_t zoom = sprite->zoom;
+      if (zoom <= 0) return kNone;
+      w = (zoom * fw + 512) >> 10;
+      h = (zoom * fh + 512) >> 10;
+      break;
+    }
+    case BlitKind::RotoZoomed: {
+      RotoGeometry g;
+      if (!RotoGeometryOf(sprite, offX, offY, fw, fh, &g)) return kNone;
+      if (!g.bounded) return kAll;
+      return Rect{clamp(g.left), clamp(g.top), clamp(g.right), clamp(g.bottom)};
+    }
+  }
+  int64_t x0, y0;
+  AnchorOf(sprite, offX, offY, w, h, &x0, &y0);
+  return Rect{clamp(x0), clamp(y0), clamp(x0 + w), clamp(y0 + h)};
+}
+
+void Blit_SettleFlags(BlitKind kind, Sprite* sprite) {
+  const Image* image = Sprite_Image(sprite);
+  if (!image) return;
+  if (Image_IsRunLength(image)) {
+    // Only the plain blitter hands run-length images to the run-length blitter.
+    if (kind == BlitKind::Plain && image->pixels && image->rowOffsets && RunLengthImage_AlphaTable(image))
+      sprite->flags |= ALPHA_PIXEL;
+    return;
+  }
+  if (!image->alphaMap) sprite->flags &= ~ALPHA_PIXEL;
 }
 
 // ---------------------------------------------------------------------------------

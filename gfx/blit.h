@@ -30,6 +30,18 @@ BlitPath Blit_ActivePath();
 BlitPath Blit_SetPath(BlitPath path);
 const char* Blit_PathName(BlitPath path);
 
+// The blitters a sprite layer chooses from (by the sprite's RZ kind).
+enum class BlitKind : int { Plain, Zoomed, ZoomedHQ, RotoZoomed };
+
+// The rectangle of target pixels (target coordinates, before the clip) that the blitter
+// of `kind` may read or write for the sprite drawn with clip offsets offX, offY; empty
+// when it draws nothing whatever the clip. A clip that misses it draws nothing.
+Rect Blit_Reach(BlitKind kind, const Sprite* sprite, int32_t offX, int32_t offY);
+// The lasting changes each call of the blitter of `kind` makes to the sprite's flags
+// (ALPHA_PIXEL dropped for an image without alpha levels, set for a run-length image
+// whose palette has them), made without drawing.
+void Blit_SettleFlags(BlitKind kind, Sprite* sprite);
+
 void BlitPlain(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
 void BlitZoomed(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);
 void BlitZoomedHQ(SpriteLayer* layer, BlitTarget* target, Sprite* sprite, const BlitClip* clip);

@@ -43,9 +43,11 @@ struct Visible {
   int64_t x0, y0;
   int32_t left, top, right, bottom;
 };
-inline bool VisibleRect(const Sprite* s, const BlitClip* c, int64_t w, int64_t h, Visible* v) {
-  int64_t x0 = static_cast<int64_t>(s->x) - c->offX;
-  int64_t y0 = static_cast<int64_t>(s->y) - c->offY;
+// The top-left corner of a w x h picture anchored at the sprite's position by its GRAB
+// bits, in target coordinates.
+inline void AnchorOf(const Sprite* s, int32_t offX, int32_t offY, int64_t w, int64_t h, int64_t* px0, int64_t* py0) {
+  int64_t x0 = static_cast<int64_t>(s->x) - offX;
+  int64_t y0 = static_cast<int64_t>(s->y) - offY;
   switch (s->flags & 0x6000000u) {
     case 0x2000000u: x0 -= w; break;
     case 0x4000000u: x0 -= w / 2; break;
@@ -56,6 +58,13 @@ inline bool VisibleRect(const Sprite* s, const BlitClip* c, int64_t w, int64_t h
     case 0x8000000u: y0 -= h / 2; break;
     default: break;
   }
+  *px0 = x0;
+  *py0 = y0;
+}
+
+inline bool VisibleRect(const Sprite* s, const BlitClip* c, int64_t w, int64_t h, Visible* v) {
+  int64_t x0, y0;
+  AnchorOf(s, c->offX, c->offY, w, h, &x0, &y0);
   int64_t left = std::max<int64_t>(x0, c->left), top = std::max<int64_t>(y0, c->top);
   int64_t right = std::min<int64_t>(x0 + w, c->right), bottom = std::min<int64_t>(y0 + h, c->bottom);
   if (right <= left || bottom <= top) return false;
@@ -129,6 +138,16 @@ inline uint32_t KeyedFormFor(uint32_t key, const uint32_t* cases, int n) {
     if (cases[i] == k2) return k2;
   return key;
 }
+
+// The box of target pixels a turned sprite can reach (before the clip), from the
+// rotozoom blitter's own constants; false when it reaches none.
+struct RotoGeometry {
+  int64_t x0, y0;          // centre in target coordinates
+  int64_t ax, ay, bx, by;  // 16.16 source steps per target column and row
+  bool bounded;            // the box below holds (false: no useful bound)
+  int64_t top, left, right, bottom;
+};
+bool RotoGeometryOf(const Sprite* sprite, int32_t offX, int32_t offY, int32_t fw, int32_t fh, RotoGeometry* g);
 
 // The source of a zoom or rotation blit: plain pixels (decoded for run-length images),
 // with ALPHA_PIXEL dropped for good when a plain image has no alpha map; *key is the

@@ -98,39 +98,60 @@ void RotoDraw(const RotoArgs& p, RowsFn rows, bool alpha) {
 
 }  // namespace
 
-void BlitRotoZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
-  RotoArgs p;
-  uint32_t key = 0;
-  if (!ZoomSource(sprite, kRotoCases, static_cast<int>(std::size(kRotoCases)), &p.f, &key)) return;
-  if (sprite->zoom == 0) return;
-  p.t = target;
-  p.x0 = static_cast<int64_t>(sprite->x) - clip->offX;
-  p.y0 = static_cast<int64_t>(sprite->y) - clip->offY;
+bool blit::RotoGeometryOf(const Sprite* sprite, int32_t offX, int32_t offY, int32_t fw, int32_t fh, RotoGeometry* g) {
+  if (sprite->zoom == 0) return false;
+  g->x0 = static_cast<int64_t>(sprite->x) - offX;
+  g->y0 = static_cast<int64_t>(sprite->y) - offY;
   const int64_t kz = 0x4000000 / static_cast<int64_t>(sprite->zoom);
   const uint32_t th = static_cast<uint32_t>(sprite->rotation);
   const int64_t cosv = FixSin(static_cast<int32_t>(th + 0x5A0000u));
   const int64_t msin = FixSin(static_cast<int32_t>(th + 0xB40000u));
   const int64_t sinv = FixSin(static_cast<int32_t>(th));
-  p.ax = cosv * kz / 65536;
-  p.ay = msin * kz / 65536;
-  p.bx = sinv * kz / 65536;
-  p.by = p.ax;
+  g->ax = cosv * kz / 65536;
+  g->ay = msin * kz / 65536;
+  g->bx = sinv * kz / 65536;
+  g->by = g->ax;
   // The inside region is a parallelogram; its extent in target pixels from the inverse
   // of the step matrix, with room to spare (the exact test per row decides).
-  const int64_t hw = p.f.w / 2, hh = p.f.h / 2;
-  int64_t top = clip->top, bottom = clip->bottom, left = clip->left, right = clip->right;
-  const double det = static_cast<double>(p.ax) * static_cast<double>(p.by) - static_cast<double>(p.ay) * static_cast<double>(p.bx);
+  const int64_t hw = fw / 2, hh = fh / 2;
+  g->bounded = false;
+  const double det =
+      static_cast<double>(g->ax) * static_cast<double>(g->by) - static_cast<double>(g->ay) * static_cast<double>(g->bx);
   if (det != 0.0) {
     const double H = static_cast<double>(hw) * 65536.0, V = static_cast<double>(hh) * 65536.0;
-    const double ey = (std::fabs(static_cast<double>(p.bx)) * H + std::fabs(static_cast<double>(p.ax)) * V) / std::fabs(det);
-    const double ex = (std::fabs(static_cast<double>(p.by)) * H + std::fabs(static_cast<double>(p.ay)) * V) / std::fabs(det);
+    const double ey = (std::fabs(static_cast<double>(g->bx)) * H + std::fabs(static_cast<double>(g->ax)) * V) / std::fabs(det);
+    const double ex = (std::fabs(static_cast<double>(g->by)) * H + std::fabs(static_cast<double>(g->ay)) * V) / std::fabs(det);
     if (ey < 1e12 && ex < 1e12) {
       const int64_t ry = static_cast<int64_t>(ey) + 2, rx = static_cast<int64_t>(ex) + 2;
-      top = std::max(top, p.y0 - ry);
-      bottom = std::min(bottom, p.y0 + ry + 1);
-      left = std::max(left, p.x0 - rx);
-      right = std::min(right, p.x0 + rx + 1);
+      g->bounded = true;
+      g->top = g->y0 - ry;
+      g->bottom = g->y0 + ry + 1;
+      g->left = g->x0 - rx;
+      g->right = g->x0 + rx + 1;
     }
+  }
+  return true;
+}
+
+void BlitRotoZoomed(SpriteLayer*, BlitTarget* target, Sprite* sprite, const BlitClip* clip) {
+  RotoArgs p;
+  uint32_t key = 0;
+  if (!ZoomSource(sprite, kRotoCases, static_cast<int>(std::size(kRotoCases)), &p.f, &key)) return;
+  RotoGeometry g;
+  if (!RotoGeometryOf(sprite, clip->offX, clip->offY, p.f.w, p.f.h, &g)) return;
+  p.t = target;
+  p.x0 = g.x0;
+  p.y0 = g.y0;
+  p.ax = g.ax;
+  p.ay = g.ay;
+  p.bx = g.bx;
+  p.by = g.by;
+  int64_t top = clip->top, bottom = clip->bottom, left = clip->left, right = clip->right;
+  if (g.bounded) {
+    top = std::max(top, g.top);
+    bottom = std::min(bottom, g.bottom);
+    left = std::max(left, g.left);
+    right = std::min(right, g.right);
   }
   if (right <= left || bottom <= top) return;
   p.top = static_cast<int32_t>(top);

@@ -1,8 +1,12 @@
 #include "gfx/scene.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 #include "frame/screen.h"
+#include "gfx/spritelayer.h"
+#include "gfx/spritelayer_draw.h"
 
 namespace {
 
@@ -131,10 +135,23 @@ void Scene_Render(Scene* scene, BlitTarget* target, int32_t bufferWidth, int32_t
   target->pixels = origin + static_cast<intptr_t>(scene->y) * target->stride +
                    static_cast<intptr_t>(scene->x) * target->bytesPerPixel;
   const Rect buffer{-scene->x, -scene->y, bufferWidth - scene->x, bufferHeight - scene->y};
+  thread_local std::vector<Rect> clips;
   for (int32_t i = 0; i < scene->layers.count(); ++i) {
     Layer* layer = scene->layers[i];
     if (!layer->IsVisible()) continue;
     const Rect layerRect = Intersect(Rect{layer->x, layer->y, layer->x + layer->w, layer->y + layer->h}, buffer);
+    if (typeid(*layer) == typeid(SpriteLayer)) {
+      // One pass over the sprites for all the rectangles.
+      clips.clear();
+      for (const Rect& r : rects) {
+        const Rect clip = Intersect(layerRect, r);
+        if (!IsEmpty(clip)) clips.push_back(clip);
+      }
+      if (clips.empty()) continue;
+      target->clip = clips.back();
+      SpriteLayer_DrawRects(static_cast<SpriteLayer*>(layer), target, clips.data(), static_cast<int32_t>(clips.size()));
+      continue;
+    }
     for (const Rect& r : rects) {
       Rect clip = Intersect(layerRect, r);
       if (IsEmpty(clip)) continue;
