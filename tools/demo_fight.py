@@ -40,3 +40,8 @@ HERO_ANIMS = [("Strike", 2, "BCCB", "", ""), ("Feint", 2, "BAB", "", ""), ("Dama
 def write_fight(put):
     put("combat/hero.bmp", bmp24(hero_frames()))
     put("combat/hero.spr", spr("combat\\hero.bmp", "TRANS_COLOR", 64, HERO_ANIMS))
+    # "hero" is the "BaseAnim" of the premade characters; "kamu" the combat sprite of a
+    # character that "characters.ini" does not describe (the default), such as the hero
+    # of a developer start.
+    for name in ("hero", "kamu"):
+        put(name, spr("combat\\hero.bmp", "TRANS_COLOR", 64, HERO_ANIMS))

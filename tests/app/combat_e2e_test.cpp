@@ -1,0 +1,185 @@
+// End to end on the demo data, headless, with the developer start into walking: the hero
+// walks toward the crow that the starting level places; the crow comes after him and the
+// fight begins. One run strikes with the action key and with taps on the page's attack
+// button and wins, and the save written when the game closes holds the reward; another
+// run only waits, the crow wins, and the game-over picture leads to the load menu.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/filesystem.h"
+#include "platform/files.h"
+#include "story/save_game.h"
+#include "story/story_world.h"
+#include "world/actors.h"
+#include "world/hero.h"
+#include "world/region.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kCrow = 0x200;
+
+// Mean red, green and blue of a PNG that the headless capture wrote (8-bit RGB, filter 0).
+bool MeanColour(const fs::path& file, double rgb[3]) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+  if (png.size() < 33) return false;
+  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
+  const uint32_t w = be32(16), h = be32(20);
+  std::vector<uint8_t> z;
+  for (size_t off = 8; off + 12 <= png.size();) {
+    const uint32_t len = be32(off);
+    if (off + 12 + len > png.size()) return false;
+    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
+      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
+    off += 12 + len;
+  }
+  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
+  uLongf n = raw.size();
+  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
+  double sum[3] = {0, 0, 0};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += raw[size_t(y) * (1 + w * 3) + 1 + x * 3 + size_t(c)];
+  for (int c = 0; c < 3; ++c) rgb[c] = sum[c] / (double(w) * h);
+  return true;
+}
+
+int RunDunmar(const fs::path& dir, const std::string& script) {
+  std::ofstream(dir / "run.txt") << script;
+  const std::string cmd = std::string(DUNMAR_EXE) + " --headless --start-walking --root " + (dir / "root").string() +
+                          " --script " + (dir / "run.txt").string() + " --capture " + (dir / "cap").string() +
+                          " >>" + (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A fresh copy of the demo whose autosave is the new game's save, so the game saves again
+// when a run closes while a game is on.
+fs::path Prepare(const char* name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cap");
+  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
+  fs::remove_all(dir / "root" / "savegame");
+  EXPECT_EQ(RunDunmar(dir, "at 5000 close\nuntil 6000\n"), 0);
+  EXPECT_TRUE(fs::exists(dir / "root" / "savegame" / "newgame.gam"));
+  fs::copy_file(dir / "root" / "savegame" / "newgame.gam", dir / "root" / "savegame" / "autosave.gam",
+                fs::copy_options::overwrite_existing);
+  return dir;
+}
+
+// The walk that meets the crow: down the green, then east below the path.
+std::string WalkToTheCrow() {
+  return "at 5100 key down 40\n"
+         "at 6700 key up 40\n"
+         "at 6700 key down 39\n"
+         "at 12000 key up 39\n"
+         "at 11500 capture fight.png\n";
+}
+
+struct SavedHero {
+  int32_t exp = 0, money = 0, level = 0, health = 0;
+  bool crow_alive = false;
+};
+
+bool ReadSave(const fs::path& root, const char* save, SavedHero* out) {
+  const std::string old_folder = plat::ProgramFolder();
+  plat::SetProgramFolder(root.string());
+  FileSystem files;
+  FileSystem_Init(&files);
+  FileSystem* old_fs = g_fileSystem;
+  g_fileSystem = &files;
+  bool ok = false;
+  {
+    StoryWorld world(0, RegionWorldModel());
+    if (StoryWorld_LoadStoryFiles(&world, "Story") == 1 && StoryWorld_LoadGame(&world, save) == 1) {
+      if (MapHero* hero = StoryWorld_Hero(&world)) {
+        out->exp = hero->nExp;
+        out->money = hero->nMoney;
+        out->level = hero->nLev;
+        out->health = hero->nHth;
+        out->crow_alive = std::any_of(world.monsterInstances.begin(), world.monsterInstances.end(), [](auto& o) {
+          auto* m = dynamic_cast<MapMonster*>(o.get());
+          return m != nullptr && m->monster != nullptr && m->monster->UID == kCrow;
+        });
+        ok = true;
+      }
+    }
+  }
+  g_fileSystem = old_fs;
+  FileSystem_Destroy(&files);
+  plat::SetProgramFolder(old_folder);
+  return ok;
+}
+
+TEST(CombatEndToEnd, TheHeroMeetsTheCrowAndWinsWithKeysAndTaps) {
+  const fs::path dir = Prepare("dunmar_combat_win_e2e");
+  SavedHero before;
+  ASSERT_TRUE(ReadSave(dir / "root", "savegame\\newgame.gam", &before));
+  std::string script = WalkToTheCrow();
+  // Strikes: the action key and taps on the attack button, by turns; late ones also cut
+  // the waits after the victory short.
+  for (int t = 12500, i = 0; t < 24000; t += 600, ++i) {
+    if (i % 2 == 0)
+      script += "at " + std::to_string(t) + " key down 13\nat " + std::to_string(t + 50) + " key up 13\n";
+    else
+      script += "at " + std::to_string(t) + " pen down 45 219\nat " + std::to_string(t + 50) + " pen up 45 219\n";
+  }
+  script += "at 27000 capture back.png\nat 28000 close\nuntil 29000\n";
+  ASSERT_EQ(RunDunmar(dir, script), 0);
+
+  double fight[3], back[3];
+  ASSERT_TRUE(MeanColour(dir / "cap" / "fight.png", fight));
+  ASSERT_TRUE(MeanColour(dir / "cap" / "back.png", back));
+  EXPECT_GT(fight[0] + fight[1] + fight[2], 120.0);  // the fight is shown, not a black fade
+  EXPECT_GT(back[1], 60.0);                          // the green again
+
+  SavedHero after;
+  ASSERT_TRUE(ReadSave(dir / "root", "savegame\\autosave.gam", &after));
+  EXPECT_FALSE(after.crow_alive);
+  // A level-1 crow won by a level-1 hero: 10 x 1 + 15 experience and 25 / 4 gold, and
+  // the crow's kill action gives 10 experience more.
+  EXPECT_EQ(after.exp, before.exp + 25 + 10);
+  EXPECT_EQ(after.money, before.money + 6);
+  EXPECT_EQ(after.level, before.level);
+  EXPECT_GT(after.health, 0);
+}
+
+TEST(CombatEndToEnd, AHeroWhoOnlyWaitsDiesAndTheGameOverLeadsToTheLoadMenu) {
+  const fs::path dir = Prepare("dunmar_combat_lose_e2e");
+  const fs::path autosave = dir / "root" / "savegame" / "autosave.gam";
+  const auto saved_before = fs::last_write_time(autosave);
+  const auto size_before = fs::file_size(autosave);
+  ASSERT_EQ(RunDunmar(dir, WalkToTheCrow() +
+                               "at 60000 capture over.png\n"
+                               "at 61000 key down 13\n"
+                               "at 61050 key up 13\n"
+                               "at 64000 capture load.png\n"
+                               "at 65000 close\n"
+                               "until 66000\n"),
+            0);
+  double over[3], load[3];
+  ASSERT_TRUE(MeanColour(dir / "cap" / "over.png", over));
+  ASSERT_TRUE(MeanColour(dir / "cap" / "load.png", load));
+  // The game-over picture is the dusk meadow under a red-brown veil.
+  EXPECT_GT(over[0], over[1]);
+  EXPECT_GT(over[1], over[2]);
+  EXPECT_GT(over[0], 40.0);
+  EXPECT_NE(load[0], over[0]);
+  // The game over clears the save-at-exit flag: closing from the load menu writes nothing.
+  EXPECT_EQ(fs::last_write_time(autosave), saved_before);
+  EXPECT_EQ(fs::file_size(autosave), size_before);
+}
+
+}  // namespace
