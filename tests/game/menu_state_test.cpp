@@ -189,7 +189,7 @@ TEST_F(MenuTest, SettingsReachTheSoundOutput) {
     int32_t quality, index;
   };
   StartMenu();
-  g_soundManager = new SoundManager();
+  if (g_soundManager == nullptr) g_soundManager = new SoundManager();
   Tap(MenuSet(), u"SETTINGSLINK");
   for (const Case& c : {Case{0, 0}, Case{1, 2}, Case{2, 4}, Case{3, 3}}) {
     SCOPED_TRACE(c.quality);
