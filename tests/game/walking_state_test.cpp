@@ -305,3 +305,85 @@ TEST_F(WalkingTest, AConversationLeftWaitingIsResumedByWalking) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// Random encounters on "Green" (every 3 moving steps): two monsters for the hero's level
+// 1 and one for levels 3 to 5 only.
+class EncounterTest : public WalkingTest {
+ protected:
+  void AddMonsters() {
+    const struct {
+      uint32_t uid;
+      int32_t from, to;
+    } kinds[] = {{0x700, 1, 5}, {0x701, 3, 5}, {0x702, 1, 2}};
+    for (const auto& k : kinds) {
+      auto m = std::make_unique<M_MONSTER>();
+      m->nDex = k.from;
+      m->nStr = k.to;
+      UidRegistry_Register(world(), m.get(), k.uid, RecordKind::Monster);
+      world()->monsters.push_back(std::move(m));
+      auto e = std::make_unique<M_ENCOUNTER>();
+      e->MonsterUID = k.uid;
+      level(kGreen)->lEncounters.push_back(std::move(e));
+    }
+    auto e = std::make_unique<M_ENCOUNTER>();
+    e->MonsterUID = 0x7FF;  // names no monster
+    level(kGreen)->lEncounters.push_back(std::move(e));
+    level(kGreen)->MinEncTime = 3;
+  }
+  // Walks right and left until a fight fade is posted; the index of the encounter picked.
+  int32_t WalkUntilEncounter() {
+    for (int i = 0; i < 400; ++i) {
+      Hold(ButtonBit((i / 40) % 2 == 0 ? GAMEKEY_RIGHT : GAMEKEY_LEFT));
+      Updates(1);
+      if (game->fade.kind == FADE_OUT_FAST) return WalkingState_View(game).last_encounter;
+    }
+    return -2;
+  }
+};
+
+TEST_F(EncounterTest, EncountersPickMonstersOfTheHerosLevelAndNeverTheSameTwiceInARow) {
+  StartWalking(200, 200, DIR_RIGHT, false);
+  Updates(3);
+  AddMonsters();
+  hero()->nLev = 1;
+  GameScreen_SwitchState(game, "Walking", 0);  // the countdown starts at the level's 3
+  EXPECT_EQ(WalkingState_View(game).encounter_countdown, 3);
+  int32_t last = -1;
+  for (int n = 0; n < 8; ++n) {
+    const int32_t pick = WalkUntilEncounter();
+    ASSERT_TRUE(pick == 0 || pick == 2) << pick;  // never the level 3-5 monster or the unknown one
+    EXPECT_NE(pick, last);
+    last = pick;
+    EXPECT_EQ(game->fade.code, 4);
+    auto* monster = reinterpret_cast<MapMonster*>(game->fade.a);
+    ASSERT_NE(monster, nullptr);
+    EXPECT_EQ(monster->temporary, 1);
+    EXPECT_EQ(monster->monster->UID, pick == 0 ? 0x700u : 0x702u);
+    EXPECT_EQ(WalkingState_View(game).encounter_countdown, 3);
+    game->fade = FadeEvent{};  // another fade takes its place: the monster is freed later
+  }
+}
+
+TEST_F(EncounterTest, TheFightFadeEndsInTheCombatStateWithTheMonster) {
+  StartWalking(200, 200, DIR_RIGHT, false);
+  Updates(3);
+  AddMonsters();
+  level(kGreen)->lEncounters.erase(level(kGreen)->lEncounters.begin() + 2);  // one candidate left
+  hero()->nLev = 1;
+  RecordingState* combat = StandIn("Combat2");
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_EQ(WalkUntilEncounter(), 0);  // one candidate: picked every time
+    if (n < 2) game->fade = FadeEvent{};
+  }
+  const intptr_t monster = game->fade.a;
+  for (int i = 0; i < 100 && StateName() == "Walking"; ++i) game->Animate();
+  EXPECT_EQ(StateName(), "Combat2");
+  EXPECT_EQ(combat->entered_with, monster);
+  delete reinterpret_cast<MapMonster*>(monster);  // the fight owns it
+}
+
+}  // namespace
+}  // namespace gametest
