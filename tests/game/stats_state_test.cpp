@@ -8,6 +8,8 @@
 #include "game/states.h"
 #include "gfx/spritelayer.h"
 #include "inventory_demo_fixture.h"
+#include "story/actions.h"
+#include "story/script_records.h"
 
 namespace {
 
@@ -104,6 +106,48 @@ TEST_F(StatsTest, NoPointsToHandOutClosesAtOnce) {
     s->Update();
     s->Update();
     EXPECT_EQ(game->state_number, STATE_WALKING) << c.dex << c.str << c.knw;
+  }
+}
+
+// Script actions open the page (530) and the endings (523 to 525) through the game screen.
+TEST_F(StatsTest, ScriptsOpenThePageAndTheEndings) {
+  Start();
+  hero()->character = 1;
+  hero()->nLev = 2;
+  hero()->nMoney = 50;
+  hero()->nDex = 3;
+  hero()->nStr = 1;
+  hero()->nKnw = 1;
+  M_ACTION train;
+  train.sActionType = 530;
+  ExecuteAction(game, world(), &train);
+  ASSERT_EQ(game->state_number, STATE_STATS);
+  auto* s = dynamic_cast<StatsState*>(game->current_state);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(hero()->nMoney, 30);
+  EXPECT_EQ(s->points, 2);
+  FadeIn(s);
+  s->OnKey(1, 10, 0);
+  Tap(s, s->pages, u"*INCDEX", s->page_layer->x, s->page_layer->y);
+  EXPECT_EQ(hero()->nKnw, 2);
+  EXPECT_EQ(hero()->nDex, 2);
+  for (int i = 0; i < 40 && game->state_number == STATE_STATS; ++i) s->Update();
+  EXPECT_EQ(game->state_number, STATE_WALKING);
+
+  struct Case {
+    uint16_t code;
+    intptr_t kind;
+  } endings[] = {{523, 0}, {524, 1}, {525, 2}};
+  for (const Case& c : endings) {
+    M_ACTION end;
+    end.sActionType = c.code;
+    ExecuteAction(game, world(), &end);
+    ASSERT_EQ(game->state_number, STATE_ENDOFGAME) << c.code;
+    auto* e = dynamic_cast<EndOfGameState*>(game->current_state);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, c.kind);
+    EXPECT_NE(e->picture, nullptr);
+    GameScreen_SwitchState(game, "Walking", 0);
   }
 }
 
