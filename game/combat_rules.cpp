@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ int32_t ClampToInt(int64_t v) {
 
 }  // namespace
 
-int32_t CombatRandom::Next() const { return fn != nullptr ? fn(user) : std::rand(); }
+int32_t CombatRandom::Next() const { return fn != nullptr ? fn(user) : plat::Rand(); }
 
 int32_t CombatRandom::Digit() const {
   const int32_t r = Next() % 10;

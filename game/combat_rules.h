@@ -11,7 +11,7 @@
 using CombatRandomFn = int32_t (*)(void* user);
 
 struct CombatRandom {
-  CombatRandomFn fn = nullptr;  // null: the C library's rand()
+  CombatRandomFn fn = nullptr;  // null: the process-wide generator (plat::Rand)
   void* user = nullptr;
   int32_t Next() const;
   // A fresh draw % 10, always 0..9.

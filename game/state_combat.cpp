@@ -1,7 +1,6 @@
 // The state "Combat2" (see game/combat_state.h).
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "core/fatal.h"
@@ -17,6 +16,7 @@
 #include "gfx/shade.h"
 #include "gfx/spritedef.h"
 #include "gfx/spritelayer.h"
+#include "platform/clock.h"
 #include "platform/services.h"
 #include "sound/sound_manager.h"
 #include "story/script_records.h"
@@ -124,7 +124,8 @@ void CombatState::Enter(intptr_t param) {
   GameState_Enter(this);
   Teardown();
   ResetFields();
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // Every fight draws its numbers from the generator seeded at its start.
+  plat::Srand(plat::GetTickCount());
   monster = reinterpret_cast<MapMonster*>(param);
   if (game == nullptr || game->scene == nullptr || hero == nullptr || world == nullptr || monster == nullptr ||
       monster->monster == nullptr) {
