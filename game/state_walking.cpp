@@ -511,11 +511,9 @@ class WalkingState : public GameState {
     if (walker_) {
       const MapActor* a = walker_.Actor();
       if (a != nullptr && a->path.empty()) {
-        GameScreen_SetPanTarget(a->x, a->y);
+        game->SetPanTarget(a->x, a->y);
         walker_.Reset();
       }
-    } else if (walker_set_) {
-      walker_set_ = false;
     }
     if (script_wait_ > 0 && game->camera_countdown == 0) --script_wait_;
     if (scripted_ == 0 || walk_x_ != 0 || walk_y_ != 0 || walker_ || script_wait_ > 0) return;
@@ -542,8 +540,6 @@ class WalkingState : public GameState {
       scripted_ = 0;
     }
   }
-
-  void GameScreen_SetPanTarget(int32_t x, int32_t y) { game->SetPanTarget(x, y); }
 
   // Exits: south, west, north, east; an exit the level lacks (or one that names no level)
   // is no way out.
@@ -878,7 +874,6 @@ class WalkingState : public GameState {
   bool pending_ = false;
   uint32_t pen_down_ = 0;
   ActorHandle walker_;
-  bool walker_set_ = false;
   int32_t pen_mode_ = PEN_NONE;
   int32_t walk_timer_ = 0;
   int32_t scripted_ = 0;
