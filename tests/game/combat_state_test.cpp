@@ -12,6 +12,7 @@
 #include "game/states.h"
 #include "gfx/layer.h"
 #include "gfx/sprite.h"
+#include "gfx/spritelayer.h"
 #include "inventory_demo_fixture.h"
 #include "story/script_records.h"
 
@@ -396,6 +397,45 @@ TEST_F(CombatTest, ContainerWarningsAfterTheFight) {
     ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 600));
     EXPECT_EQ(hero()->containerWarning, c.warning);
   }
+}
+
+TEST_F(CombatTest, TheMapWeatherFallsOverTheFightAndReturnsAfterIt) {
+  Begin();
+  int32_t rain = 0;
+  for (int32_t k = 1; k <= 9 && rain == 0; ++k)
+    if (Weather_SpritesOf(k) == WeatherSprites::Rain) rain = k;
+  ASSERT_NE(rain, 0);
+  GameScreen_SetWeather(game, static_cast<uint32_t>(rain));
+  ASSERT_EQ(game->weather_kind, rain);
+  CombatState* s = Fight();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(game->weather_kind, 0);
+  EXPECT_EQ(s->weather.kind, rain);
+  ASSERT_NE(s->weather_layer, nullptr);
+  EXPECT_GT(s->weather_layer->sprites.count(), 0);
+  s->OnKey(1, 9, 0);
+  ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 600));
+  EXPECT_EQ(game->weather_kind, rain);
+}
+
+TEST_F(CombatTest, MarkersAndBarsFollowTheGaugesAndHitPoints) {
+  Begin();
+  hero()->nHth = 30;
+  hero()->nHthMax = 40;
+  ASSERT_NE(container, nullptr);
+  container->usage = 0;
+  CombatState* s = Fight();
+  ASSERT_NE(s, nullptr);
+  s->plan.threshold = 1000;
+  for (int i = 0; i < 77; ++i) s->Update();
+  const CombatMarker& m = s->hero_marker;
+  EXPECT_EQ(m.sprite->y, CombatRules_MarkerY(m.base_y, m.height, s->hero_gauge, m.sprite->frameHeight / 2));
+  const CombatMarker& e = s->enemy_marker;
+  EXPECT_EQ(e.sprite->y, CombatRules_MarkerY(e.base_y, e.height, s->enemy_gauge, e.sprite->frameHeight / 2));
+  const CombatMarker& bar = s->hero_hp_bar;
+  EXPECT_EQ(bar.sprite->y, CombatRules_HpBarY(bar.base_y, bar.height, 30.0f, 40.0f));
+  EXPECT_NE(bar.sprite->y, bar.base_y);  // not full
+  EXPECT_EQ(s->enemy_hp_bar.sprite->y, s->enemy_hp_bar.base_y);
 }
 
 }  // namespace
