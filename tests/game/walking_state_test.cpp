@@ -387,3 +387,81 @@ TEST_F(EncounterTest, TheFightFadeEndsInTheCombatStateWithTheMonster) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+class WalkingMessageTest : public WalkingTest {
+ protected:
+  void SetUp() override {
+    WalkingTest::SetUp();
+    mfs.Add(u"menus/io/message.def", "<PAGE NAME=\"MAIN\">\n<TEXT OBJNAME=\"message\" TITLE=\" \">\n");
+  }
+};
+
+TEST_F(WalkingMessageTest, AContainerWarningWaitsForAKeyThenClosesSixtyStepsLater) {
+  StartWalking(200, 200, DIR_RIGHT, false);
+  Updates(3);
+  hero()->containerWarning = 1;
+  GameScreen_SwitchState(game, "Walking", 0);
+  WalkView v = WalkingState_View(game);
+  ASSERT_TRUE(v.message_open);
+  EXPECT_EQ(v.message_timer, 9999);
+  EXPECT_EQ(hero()->containerWarning, 0u);
+  const int32_t x0 = hero()->x;
+  Hold(ButtonBit(GAMEKEY_RIGHT));
+  Updates(50);
+  EXPECT_EQ(hero()->x, x0);  // the message freezes the state
+  EXPECT_TRUE(WalkingState_View(game).message_open);
+  game->current_state->OnKey(1, GAMEKEY_LEFT, 0);
+  EXPECT_EQ(WalkingState_View(game).message_timer, 60);
+  Updates(60);
+  EXPECT_TRUE(WalkingState_View(game).message_open);
+  Updates(1);
+  EXPECT_FALSE(WalkingState_View(game).message_open);
+  Updates(20);
+  EXPECT_GT(hero()->x, x0);  // walking again
+}
+
+TEST_F(WalkingMessageTest, AContainerWarningWaitsWhenTheQueuedActionsLeaveWalking) {
+  StartWalking(200, 200, DIR_RIGHT, false);
+  Updates(3);
+  hero()->containerWarning = 2;
+  M_ACTION gold{};
+  gold.sActionType = 259;  // gives coins: the popup opens
+  gold.nParam1 = 4;
+  GameScreen_QueueAction(game, &gold);
+  GameScreen_SwitchState(game, "Walking", 0);
+  ASSERT_EQ(StateName(), "Item");
+  EXPECT_FALSE(WalkingState_View(game).message_open);  // not opened behind the popup
+  EXPECT_EQ(hero()->containerWarning, 2u);             // kept for the return
+  Key(6);
+  ASSERT_TRUE(UpdateUntil("Walking", 40));
+  EXPECT_TRUE(WalkingState_View(game).message_open);
+  EXPECT_EQ(hero()->containerWarning, 0u);
+}
+
+TEST_F(WalkingTest, HeldArrowsWalkEveryWayTheyPoint) {
+  const uint32_t L = ButtonBit(GAMEKEY_LEFT), R = ButtonBit(GAMEKEY_RIGHT), U = ButtonBit(GAMEKEY_UP),
+                 D = ButtonBit(GAMEKEY_DOWN);
+  struct Row {
+    uint32_t keys;
+    int dx, dy;  // the sign of the motion on each axis
+  } rows[] = {{L, -1, 0}, {R, 1, 0}, {U, 0, -1}, {D, 0, 1}, {L | U, -1, -1}, {R | D, 1, 1}, {L | D, -1, 1}, {0, 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.keys);
+    StartWalking(300, 240, DIR_RIGHT, false);
+    Updates(3);
+    const int32_t x0 = hero()->x, y0 = hero()->y;
+    Hold(r.keys);
+    Updates(80);
+    auto sign = [](int32_t v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(hero()->x - x0), r.dx);
+    EXPECT_EQ(sign(hero()->y - y0), r.dy);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace gametest
