@@ -438,4 +438,63 @@ TEST_F(CombatTest, MarkersAndBarsFollowTheGaugesAndHitPoints) {
   EXPECT_EQ(s->enemy_hp_bar.sprite->y, s->enemy_hp_bar.base_y);
 }
 
+// The enemy's blow plays the action of one of its items: its only item, or of its weapons
+// and wands the first for a small blow and the second for a big one.
+TEST_F(CombatTest, EnemyBlowsPlayTheActionOfTheRightItem) {
+  Begin();
+  hero()->nHth = hero()->nHthMax = 400;
+  M_ITEM bread, claw, bone, slash;
+  bread.iGroupId = ITEM_GROUP_ITEM;
+  bread.pAnimationTxt = "heal";
+  claw.iGroupId = ITEM_GROUP_WEAPON;
+  claw.pAnimationTxt = "claw";
+  bone.iGroupId = ITEM_GROUP_ITEM;
+  bone.pAnimationTxt = "thunder";
+  slash.iGroupId = ITEM_GROUP_WAND;
+  slash.pAnimationTxt = "slash";
+  struct Case {
+    std::vector<M_ITEM*> items;
+    int32_t threshold;
+    const char* action;  // null: none
+  } cases[] = {
+      {{&bread}, 30, "heal"},
+      {{&bread, &claw, &bone, &slash}, 30, "claw"},
+      {{&bread, &claw, &bone, &slash}, 60, "slash"},
+      {{&bread, &claw}, 60, nullptr},  // no second weapon
+      {{}, 30, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    if (game->state_number == STATE_WALKING) {
+      monster = static_cast<MapMonster*>(world()->model->PlaceMonster(*world(), record, world()->currentLevel, 64, 64));
+      monster->nHth = 16;
+    }
+    monster->inventory.clear();
+    for (M_ITEM* item : c.items) Inventory_Append(monster->inventory, item, 1);
+    CombatState* s = Fight();
+    ASSERT_NE(s, nullptr);
+    s->plan.threshold = c.threshold;
+    s->plan.kind = PLAN_ATTACK;
+    ASSERT_TRUE(StepUntil(s, [&] { return s->enemy_move == ENEMY_MOVE_ATTACK; }, 1000));
+    ActionPlayer* player = game->action_player;
+    ASSERT_NE(player, nullptr);
+    if (c.action == nullptr) {
+      EXPECT_FALSE(s->ActionRunning());
+    } else {
+      ASSERT_TRUE(s->ActionRunning());
+      const int32_t index = ActionPlayer_FindActionIndex(player, s->enemy_action);
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(player->actions[static_cast<size_t>(index)].name, c.action);
+      EXPECT_EQ(s->last_action, s->enemy_action);
+    }
+    // The blow lands once its illustration has ended.
+    const float hp = s->hero_hp;
+    ASSERT_TRUE(StepUntil(s, [&] { return s->enemy_move == ENEMY_MOVE_NONE; }, 3000));
+    EXPECT_LE(s->hero_hp, hp);
+    monster->inventory.clear();  // the items are this test's
+    s->OnKey(1, 9, 0);
+    ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 600));
+  }
+}
+
 }  // namespace
