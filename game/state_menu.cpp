@@ -13,6 +13,7 @@
 #include "game/menu_io.h"
 #include "game/save_slots.h"
 #include "game/states.h"
+#include "game/talk_state.h"
 #include "game/world_adapter.h"
 #include "gfx/imagecache.h"
 #include "gfx/layer.h"
@@ -514,8 +515,7 @@ class MenuState : public GameState {
       }
     }
     if (current() == nullptr) return;
-    // The talk is over once the dialogue state is no longer current.
-    for (int32_t n = 0; n < kOpeningWaitLimit && g->state_number == STATE_TALKING; ++n)
+    for (int32_t n = 0; n < kOpeningWaitLimit && current() != nullptr && TalkingState_IsSuspended(g); ++n)
       if (ScreenState* s = current()) s->Update();
     if (ScreenState* s = current()) s->Update();
     auto step = [&]() {
