@@ -1,7 +1,8 @@
 // End to end on the demo data, headless, the way a player goes: the title hands over to the
 // main menu; a new game with a premade character (its opening plays by itself); a few steps;
 // the menu; the save menu; slot 2. A second start of the program loads slot 2 from the main
-// menu, and a save made right after it holds the same hero, inventory and flags.
+// menu, and a save made right after it holds the same hero, inventory and flags; a third
+// start continues from the autosave the second left and finds the same hero again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -167,6 +168,24 @@ TEST(MenuIoEndToEnd, ANewGameSavedInSlotTwoLoadsAgainAfterARestart) {
   const size_t second_line = index.find("\r\ndata = ", 12) + 2;
   const std::string slot2 = index.substr(second_line, index.find("\r\n", second_line) - second_line);
   EXPECT_NE(ReadAll(saves / "io.ini").find(slot2 + "\r\n"), std::string::npos) << slot2;
+
+  // Third start: the autosave the second run left at its end is where "Continue" goes on.
+  ASSERT_TRUE(fs::exists(saves / "autosave.gam"));
+  ASSERT_EQ(RunDunmar(dir, "third",
+                      "at 5200 pen down 158 58\nat 5250 pen up 158 58\n"
+                      "at 7000 key down 27\nat 7050 key up 27\n"
+                      "at 7600 pen down 158 100\nat 7650 pen up 158 100\n"
+                      "at 8200 pen down 70 122\nat 8250 pen up 70 122\n"
+                      "at 10000 close\nuntil 10500\n"),
+            0)
+      << ReadAll(dir / "out.txt");
+  SavedHero continued;
+  ASSERT_TRUE(ReadSave(dir / "root", "savegame\\save3.dat", &continued)) << ReadAll(saves / "io.ini");
+  EXPECT_EQ(continued.level, first.level);
+  EXPECT_EQ(continued.x, first.x);
+  EXPECT_EQ(continued.y, first.y);
+  EXPECT_EQ(continued.items, first.items);
+  EXPECT_EQ(continued.flags, first.flags);
 
   std::vector<uint8_t> walking, loaded;
   ASSERT_TRUE(ReadCapture(dir / "cap" / "walking.png", &walking));
