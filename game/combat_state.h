@@ -45,6 +45,11 @@ enum CombatPhase : int32_t {
 enum : int32_t { HERO_MOVE_NONE = 0, HERO_MOVE_ATTACK = 1, HERO_MOVE_FEINT = 2, HERO_MOVE_HEAL = 3 };
 enum : int32_t { ENEMY_MOVE_NONE = 0, ENEMY_MOVE_ATTACK = 1, ENEMY_MOVE_FEINT = 2 };
 
+// A combat sprite's animation that is still running after this many update steps is
+// stopped (a looping one would otherwise hold the fight, which waits for it), with a log
+// line.
+constexpr int32_t kCombatAnimationLimit = 1500;
+
 // Name length limit of the fighters' names.
 constexpr size_t kCombatNameMax = 143;
 
@@ -104,6 +109,7 @@ class CombatState : public GameState {
   int32_t blinks = 0;
   int32_t help_hold = 0;
   int32_t help_step = 0;
+  int32_t hero_animation_steps = 0, enemy_animation_steps = 0;
 
   SpriteLayer* background_layer = nullptr;
   SpriteLayer* fight_layer = nullptr;

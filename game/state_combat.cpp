@@ -74,6 +74,24 @@ void PlayAnimation(Sprite* s, const char* name) {
   if (s != nullptr) Sprite_PlayAnimation(s, name);
 }
 
+// One animation step of a combat sprite; one that runs too long is stopped.
+void TickAnimation(Sprite* s, int32_t* steps, const char* who) {
+  if (!HasAnimation(s)) {
+    *steps = 0;
+    return;
+  }
+  Sprite_AnimationTick(s);
+  if (!HasAnimation(s)) {
+    *steps = 0;
+  } else if (++*steps > kCombatAnimationLimit) {
+    Report(std::string("The ") + who + "'s combat animation " + std::to_string(s->animation) + " still ran after " +
+           std::to_string(kCombatAnimationLimit) + " steps: stopped");
+    s->animation = -1;
+    s->queued = -1;
+    *steps = 0;
+  }
+}
+
 void SetZ(SpriteLayer* layer, Sprite* s, int32_t z) {
   if (layer != nullptr && s != nullptr && s->z != z) SpriteLayer_ResortSprite(layer, s, z);
 }
@@ -110,6 +128,7 @@ void CombatState::ResetFields() {
   blink_down = blink_up = false;
   blinks = 0;
   help_hold = help_step = 0;
+  hero_animation_steps = enemy_animation_steps = 0;
   background = nullptr;
   enemy_hp_bar = hero_hp_bar = enemy_marker = hero_marker = enemy_minimal_mark = CombatMarker{};
   hero_critical_mark = hero_minimal_mark = enemy_critical_mark = help = nullptr;
@@ -382,8 +401,8 @@ void CombatState::Update() {
   // 4, 5
   if (game->top_fade_layer != nullptr && game->top_fade_layer->darkness > 0)
     ShadeLayer_StepDarkness(game->top_fade_layer, -2);
-  if (HasAnimation(hero_sprite)) Sprite_AnimationTick(hero_sprite);
-  if (HasAnimation(enemy_sprite)) Sprite_AnimationTick(enemy_sprite);
+  TickAnimation(hero_sprite, &hero_animation_steps, "hero");
+  TickAnimation(enemy_sprite, &enemy_animation_steps, "enemy");
   // 6
   if (wait != 0) {
     if (--wait == 0 && next_phase != 0) {

@@ -497,4 +497,20 @@ TEST_F(CombatTest, EnemyBlowsPlayTheActionOfTheRightItem) {
   }
 }
 
+TEST_F(CombatTest, ALoopingAnimationCannotHoldTheFight) {
+  Begin();
+  hero()->nHth = hero()->nHthMax = 400;
+  monster->inventory.clear();  // its blows have no illustration
+  CombatState* s = Fight();
+  ASSERT_NE(s, nullptr);
+  Sprite_PlayAnimation(s->enemy_sprite, "idle");  // loops for ever
+  ASSERT_GE(s->enemy_sprite->animation, 0);
+  s->plan.threshold = 1;
+  ASSERT_TRUE(StepUntil(s, [&] { return s->enemy_move == ENEMY_MOVE_ATTACK; }, 100));
+  for (int i = 0; i < 1000; ++i) s->Update();
+  EXPECT_EQ(s->enemy_move, ENEMY_MOVE_ATTACK);  // waits for the animation
+  ASSERT_TRUE(StepUntil(s, [&] { return s->enemy_move == ENEMY_MOVE_NONE; }, kCombatAnimationLimit));
+  EXPECT_LT(s->enemy_sprite->animation, 0);
+}
+
 }  // namespace
