@@ -187,7 +187,7 @@ class MenuState : public GameState {
         }
       }
     }
-    if (phase_ == PHASE_ABOUT && --about_timer_ < 1) Command(u"*NEXTABOUT", false);
+    if (phase_ == PHASE_ABOUT && --about_timer_ < 1) Command(u"*NEXTABOUT");
   }
 
   void OnKey(int32_t kind, int32_t game_key, int32_t) override {
@@ -205,8 +205,8 @@ class MenuState : public GameState {
     }
     if (game_key == 8) game_key = 6;
     if (kind == 1) {
-      if (phase_ == PHASE_ABOUT) Command(u"*MAIN", false);
-      else if (phase_ == PHASE_MAIN && (game_key == 11 || game_key == 5)) Command(u"*ENDSETTINGS", false);
+      if (phase_ == PHASE_ABOUT) Command(u"*MAIN");
+      else if (phase_ == PHASE_MAIN && (game_key == 11 || game_key == 5)) Command(u"*ENDSETTINGS");
       return;
     }
     if (kind != 2) return;
@@ -220,9 +220,9 @@ class MenuState : public GameState {
     }
     if (r == UI_RES_ACTIVATED) {
       if (phase_ == PHASE_CHARSEL) {
-        if (IsSelectionCommand(target)) Command(target, false);
+        if (IsSelectionCommand(target)) Command(target);
       } else if (IsKeyCommand(target)) {
-        Command(target, false);
+        Command(target);
       }
     }
     if (set_ != nullptr && !Gone()) Draw();
@@ -243,7 +243,7 @@ class MenuState : public GameState {
     const bool accepted = phase_ == PHASE_CHARSEL ? IsSelectionCommand(target) || IsTapCommand(target)
                                                   : target == u"*CHARSEL" || IsTapCommand(target);
     if (!accepted) return;
-    Command(target, true);
+    Command(target);
     if (set_ != nullptr && !Gone()) Draw();
   }
 
@@ -322,7 +322,7 @@ class MenuState : public GameState {
     if (world != nullptr) world->saveAvailable = 1;
   }
 
-  void Command(const std::u16string& t, bool from_tap) {
+  void Command(const std::u16string& t) {
     if (set_ == nullptr) return;
     if (t == u"*CONT") {
       Continue();
@@ -341,7 +341,7 @@ class MenuState : public GameState {
       GoTo(u"ABOUT1");
     } else if (t == u"*NEXTABOUT") {
       if (about_page_ >= kAboutPages) {
-        Command(u"*MAIN", from_tap);
+        Command(u"*MAIN");
         return;
       }
       ++about_page_;
@@ -359,7 +359,6 @@ class MenuState : public GameState {
       ShowSettingsPicture();
     } else if (t == u"*ENDSETTINGS") {
       // The settings picture goes whether the page was left by a key or a tap.
-      (void)from_tap;
       if (background_ != nullptr) SpriteLayer_Clear(background_);
       if (world != nullptr && !StoryWorld_SaveSettings(world)) {
         Report("settings.ini could not be written");
