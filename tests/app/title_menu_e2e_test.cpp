@@ -57,8 +57,13 @@ TEST(TitleMenuEndToEnd, SplashesMenuAndExitByTap) {
       "at 5650 pen up 158 142\n"
       "at 11000 capture hash\n"
       "until 12000\n";
-  DunmarRun run = RunDunmar(script, dir);
+  // The game screen makes its save folder: a copy of the demo takes it.
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(DEMO_DIR, dir + "/root", std::filesystem::copy_options::recursive);
+  DunmarRun run = RunDunmar(script, dir, "", dir + "/root");
   EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/root/savegame/newgame.gam"));
   // The tap on "Exit" ended the program before the last capture was due.
   ASSERT_EQ(run.hashes.size(), 5u);
   for (size_t i = 0; i + 1 < run.hashes.size(); ++i) EXPECT_NE(run.hashes[i], run.hashes[i + 1]) << i;
