@@ -465,3 +465,58 @@ TEST_F(WalkingTest, HeldArrowsWalkEveryWayTheyPoint) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// A walking HUD whose strip at the bottom holds one invisible button per command.
+class WalkingHudTest : public WalkingTest {
+ protected:
+  static constexpr const char* kCommands[] = {"*MENU", "*INV", "*INV2", "*ZOOM", "*RUN", "*SAVE", "*SLEEP"};
+  void SetUp() override {
+    WalkingTest::SetUp();
+    std::string def;
+    for (const char* page : {"MAIN", "MAIN2", "MAIN3"}) {
+      def += std::string("<PAGE NAME=\"") + page + "\">\n";
+      for (int i = 0; i < 7; ++i)
+        def += std::string("<EMPTY PAGE=\"") + kCommands[i] + "\" X=" + std::to_string(i * 40) +
+               " Y=210 WIDTH=40 HEIGHT=30>\n";
+    }
+    mfs.Add(u"menus/walk/walk.def", def);
+  }
+};
+
+TEST_F(WalkingHudTest, EveryHudButtonDoesWhatItNames) {
+  struct Row {
+    int index;
+    const char* state;  // the state current afterwards
+    intptr_t param;
+  } rows[] = {{0, "Menu", 0},  {1, "Inventory", 0}, {2, "Inventory", 2}, {3, "Zoom", 0},
+              {4, "Walking", 0}, {5, "GameIO", 1},  {6, "Walking", 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(kCommands[r.index]);
+    StartWalking(200, 200, DIR_RIGHT, false);
+    Updates(3);
+    RecordingState* target = std::string(r.state) != "Walking" ? StandIn(r.state) : nullptr;
+    const uint8_t run = hero()->run;
+    const int32_t x = r.index * 40 + 20, y = 225;
+    game->current_state->OnPointer(4, x, y);
+    EXPECT_EQ(WalkingState_View(game).pen_mode, 0);  // the strip is no map: no steering
+    game->current_state->OnPointer(5, x, y);
+    EXPECT_EQ(StateName(), r.state);
+    if (target != nullptr) {
+      EXPECT_EQ(target->entered_with, r.param);
+    }
+    if (r.index == 0) {
+      EXPECT_EQ(world()->autosaveAtExit, 1);  // the menu asks for the autosave at exit
+    }
+    if (r.index == 4) {
+      EXPECT_NE(hero()->run, run);  // running turned on
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace gametest
