@@ -99,4 +99,23 @@ TEST_F(CombatEnterTest, NamesReachingOutsideTheDataAreRefused) {
   }
 }
 
+TEST_F(CombatEnterTest, LongNamesAreCut) {
+  AddCombatFiles();
+  const std::string long_name(200, 'n');
+  mfs.Add(u"characters.ini", "[CHARACTER_0]\nBaseAnim = \"combat\\hero.spr\"\nName = \"" + long_name + "\"\n");
+  StartWithTheRealFight();
+  M_MONSTER record;
+  record.pCombatSpriteName = "combat/monster.spr";
+  const std::string monster_name(300, 'm');
+  record.DispName = monster_name.c_str();
+  CombatState* s = Fight(&record);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->hero_name, long_name.substr(0, kCombatNameMax));
+  EXPECT_EQ(s->enemy_name, monster_name.substr(0, kCombatNameMax));
+  s->OnKey(1, 9, 0);
+  for (int i = 0; i < 400 && game->current_state == s; ++i) s->Update();
+  EXPECT_NE(game->current_state, s);
+  monster.release();  // deleted by the fight's end
+}
+
 }  // namespace
