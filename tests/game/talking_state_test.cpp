@@ -166,3 +166,46 @@ TEST_F(WalkTalkTest, ATeleportFromATopicCompletesAfterTheTalkHasEnded) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(WalkTalkTest, AnEndOfGameActionEndsTheTalkAndReleasesIt) {
+  StartWalking();
+  RecordingState* end = StandIn("EndOfGame");
+  Talk(90);
+  ASSERT_EQ(StateName(), "Talking");
+  const int32_t exp = hero()->nExp;
+  Key(6);
+  Updates(1);
+  EXPECT_EQ(StateName(), "EndOfGame");
+  EXPECT_EQ(end->entered_with, 0);
+  const TalkView v = TalkingState_View(game);
+  EXPECT_FALSE(v.active);
+  EXPECT_FALSE(v.suspended);
+  EXPECT_EQ(hero()->nExp, exp);  // the talk's later action never ran
+}
+
+TEST_F(WalkTalkTest, ATopicThatShowsAStoryTextGoesOnAfterTheTextIsClosed) {
+  StartWalking();
+  Talk(105);
+  ASSERT_EQ(StateName(), "Talking");
+  const int32_t exp = hero()->nExp;
+  Key(6);
+  Updates(1);
+  ASSERT_EQ(StateName(), "Story");
+  EXPECT_EQ(StoryState_View(game).page, "a thought");
+  EXPECT_TRUE(TalkingState_View(game).suspended);
+  game->current_state->OnKey(1, 6, 0);  // the last page: closes
+  for (int i = 0; i < 80 && StateName() == "Story"; ++i) game->current_state->Animate();
+  ASSERT_EQ(StateName(), "Walking");
+  Updates(1);  // walking runs the queued rest of the topic's actions...
+  EXPECT_EQ(hero()->nExp, exp + 5);
+  Updates(1);  // ...and then hands the waiting talk back
+  EXPECT_EQ(StateName(), "Talking");
+  EXPECT_TRUE(UpdateUntil("Walking", 80));  // no further topics: the talk ends
+  EXPECT_FALSE(TalkingState_View(game).active);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -4,7 +4,8 @@
 // marker; "characters.ini"; and characters with conversations, written from the record
 // layouts: the elder (30) with a greeting, an answer that gives an item and a farewell;
 // twins (45) with two main topics; a mute (60) without topics; a porter (75) whose topic
-// teleports the hero to the cellar.
+// teleports the hero to the cellar; doom (90), whose topic ends the game before its second
+// action; a sage (105), whose topic shows a thought and then gives 5 experience.
 #pragma once
 
 #include <string>
@@ -45,7 +46,7 @@ inline Bytes& NpcHead(Bytes& b, uint32_t uid, const char* name, uint32_t topics)
 
 inline std::string TalkNpcFile() {
   Bytes b;
-  b.u8(0x23).u32(4);
+  b.u8(0x23).u32(6);
   NpcHead(b, 30, "Elder", 3);
   Topic(b, "[main]:Hello", "Hello", "Greetings, @.", "Letter,Bye");
   Topic(b, "Letter", "Ask about the letter", "Take this letter to the mill, @.", "Bye", {{0, Act(257, {0x311, 0, 0})}});
@@ -59,6 +60,14 @@ inline std::string TalkNpcFile() {
   b.u8(0);
   NpcHead(b, 75, "Porter", 1);
   Topic(b, "[main]:Go", "Go", "Off to the cellar.", nullptr, {{0, Act(1026, {kCellar, 2 | 3u << 16, 0})}});
+  b.u8(0);
+  NpcHead(b, 90, "Doom", 1);
+  Topic(b, "[main]:End", "End", "This is the end.", nullptr, {{0, Act(523, {})}, {1, Act(261, {5, 0, 0})}});
+  b.u8(0);
+  Bytes tale;
+  tale.u8(4).u16(513).u32(0).u32(0).str("#Ta thought");
+  NpcHead(b, 105, "Sage", 1);
+  Topic(b, "[main]:Tale", "Tale", "Listen.", nullptr, {{0, tale}, {1, Act(261, {5, 0, 0})}});
   b.u8(0);
   return b.text();
 }
