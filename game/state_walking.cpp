@@ -132,9 +132,11 @@ class WalkingState : public GameState {
     if (param != 99) countdown_ = level_ != nullptr ? static_cast<int32_t>(level_->MinEncTime) : 200;
     walk_x_ = walk_y_ = 0;
     pen_mode_ = PEN_NONE;
-    // An encounter monster whose fight fade was replaced by another fade never reached a
-    // fight: it is freed here.
-    encounter_monster_.reset();
+    // An encounter monster whose fight fade was replaced by another fade never reaches a
+    // fight: it is freed here (kept while its fade is still the pending one).
+    if (encounter_monster_ != nullptr &&
+        !(game->fade.code == 4 && game->fade.a == reinterpret_cast<intptr_t>(encounter_monster_.get())))
+      encounter_monster_.reset();
     BuildActionButton();
     GameScreen_SetPlayTimeCounting(game, 1);
     pending_ = false;
