@@ -520,3 +520,37 @@ TEST_F(WalkingHudTest, EveryHudButtonDoesWhatItNames) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(WalkingTest, AScriptedWalkerHandsTheCameraItsPlaceWhenItsPathEnds) {
+  StartWalking(64, 160, DIR_RIGHT, false);
+  Updates(3);  // the elder is placed at (128, 96)
+  ASSERT_EQ(level(kGreen)->npcs.size(), 1u);
+  auto* elder = dynamic_cast<MapActor*>(level(kGreen)->npcs[0]);
+  ASSERT_NE(elder, nullptr);
+  elder->path = {Cell(4, 3), Cell(5, 3)};
+  game->SetScriptedWalker(elder);
+  game->pan_x = game->pan_y = 0;
+  Updates(1);
+  EXPECT_TRUE(WalkingState_View(game).walker);  // still walking its path
+  int32_t x = 0, y = 0;
+  EXPECT_TRUE(Screen_FindState(game, "Walking") != nullptr &&
+              static_cast<GameState*>(Screen_FindState(game, "Walking"))->ScriptedWalkerPosition(&x, &y));
+  elder->path.clear();
+  Updates(1);
+  EXPECT_FALSE(WalkingState_View(game).walker);
+  EXPECT_EQ(game->pan_x, elder->x);
+  EXPECT_EQ(game->pan_y, elder->y);
+
+  // A walker that a level change deletes is simply gone.
+  elder->path = {Cell(4, 3)};
+  game->SetScriptedWalker(elder);
+  GameScreen_Teleport(game, kPeak, 64, 64, DIR_DOWN);
+  EXPECT_FALSE(WalkingState_View(game).walker);
+  Updates(2);
+}
+
+}  // namespace
+}  // namespace gametest
