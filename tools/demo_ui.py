@@ -175,13 +175,14 @@ def _lines(L):
 
 
 def walk_hud():
-    """The walking HUD: "MAIN" (graphics quality on), "MAIN2", "MAIN3" (input locked)."""
+    """The walking HUD: "MAIN" (graphics quality on), "MAIN2", "MAIN3" (input locked), "MAP"
+    (under the zoom map: the place name only)."""
     L = ["; walking HUD: a bar of buttons along the bottom edge, the region name on top"]
-    for page in ("MAIN", "MAIN2", "MAIN3"):
+    for page in ("MAIN", "MAIN2", "MAIN3", "MAP"):
         L.append(tag("PAGE", ("NAME", page), ("ALIGN", "LEFT"), ("FONT", "font1")))
         L.append(tag("TEXT", ("TITLE", ""), ("OBJNAME", "place"), ("FONT", "gf_version"), ("X", 4), ("Y", 12),
                       ("NOHEIGHT", 1)))
-        if page == "MAIN3":
+        if page in ("MAIN3", "MAP"):
             continue
         for k, cmd in enumerate(["*MENU", "*INV", "*INV2", "*ZOOM", "*RUN", "*SAVE"]):
             L.append(tag("BITMAP", ("SPR", "menus\\walk\\btn_%s.spr" % cmd[1:].lower()), ("PAGE", cmd),
@@ -205,7 +206,7 @@ def confirm_box():
                    tag("TEXT", ("TITLE", " "), ("OBJNAME", "question"), ("FONT", "font_rpg"), ("Y", 96),
                        ("WIDTH", 200)),
                    tag("BUTTON", ("TITLE", "Yes"), ("PAGE", "*YES"), ("X", 120), ("Y", 130), ("NOHEIGHT", 1)),
-                   tag("BUTTON", ("TITLE", "No"), ("PAGE", "*NO"), ("X", 200), ("Y", 130), ("HOTKEY", 1))])
+                   tag("BUTTON", ("TITLE", "No"), ("PAGE", "*NO"), ("X", 200), ("Y", 130), ("HOTKEY", 2))])
 
 
 def slot_pages(save):
@@ -268,8 +269,8 @@ def inventory_pages():
         L.append(tag("BUTTON", ("TITLE", label), ("PAGE", cmd or "*INV"), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
         if desc:
-            L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 150), ("Y", y + 1),
-                         ("NOHEIGHT", 1), ("WIDTH", 120)))
+            L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 180), ("Y", y + 1),
+                         ("NOHEIGHT", 1), ("WIDTH", 60)))
     L.append(tag("BUTTON", ("TITLE", "Level up"), ("PAGE", "*LEVEL"), ("X", 200), ("Y", 70), ("NOHEIGHT", 1)))
     for k, (cmd, title) in enumerate(tabs):
         L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 60 + 70 * k), ("Y", 210), ("NOHEIGHT", 1),
@@ -288,25 +289,28 @@ def inventory_pages():
     for k, (cmd, title) in enumerate([("*BACK", "Back"), ("*INV", "Items"), ("*STATS", "Stats")]):
         L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 60 + 70 * k), ("Y", 210), ("NOHEIGHT", 1),
                      ("HOTKEY", 1 if cmd == "*BACK" else 0)))
-    # INVENTORY: the item grid with its tabs
+    # INVENTORY: the item grid (layout.ini puts its two rows at the top), the tabs, the item
+    # panel and the commands
     L.append(tag("PAGE", ("NAME", "INVENTORY"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
-    L.append(tag("BITMAP", ("SPR", "menus\\main\\charname.spr"), ("OBJNAME", "CHARNAME"), ("ALIGN", "CENTER"), ("Y", 12)))
+    L.append(tag("BITMAP", ("SPR", "menus\\main\\charname.spr"), ("OBJNAME", "CHARNAME"), ("ALIGN", "CENTER"), ("Y", 4),
+                 ("NOHEIGHT", 1)))
     for k, (var, cmd, title) in enumerate([("TabWeapon", "*TABWEAPON", "Arms"), ("TabWand", "*TABWAND", "Wands"),
                                            ("TabItem", "*TABITEM", "Goods"), ("TabArmor", "*TABARMOR", "Armour"),
                                            ("TabQuest", "*TABQUEST", "Quest")]):
         L.append(tag("CHECK", ("TITLE", title), ("VAR", var), ("IMG", "ui\\ui_radio.spr"), ("PAGE", cmd),
-                     ("X", 46 + 46 * k), ("Y", 30), ("NOHEIGHT", 1)))
+                     ("X", 46 + 46 * k), ("Y", 104), ("NOHEIGHT", 1)))
     L.append(tag("BITMAP", ("SPR", "ui\\minus.spr"), ("PAGE", "*LEFT"), ("OBJNAME", "leftbutton"), ("X", 46),
-                 ("Y", 180), ("NOHEIGHT", 1)))
-    L.append(tag("BITMAP", ("SPR", "ui\\plus.spr"), ("PAGE", "*RIGHT"), ("OBJNAME", "rightbutton"), ("X", 224),
-                 ("Y", 180), ("NOHEIGHT", 1)))
-    for k, (obj, x) in enumerate([("NAME", 64), ("PRICE", 150), ("DATA1", 190), ("MONEY", 230)]):
-        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", obj), ("FONT", "gf_version"), ("X", x), ("Y", 182),
-                     ("NOHEIGHT", 1)))
-    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "DESC"), ("FONT", "font_rpg"), ("X", 50), ("Y", 196),
+                 ("Y", 122), ("NOHEIGHT", 1)))
+    L.append(tag("BITMAP", ("SPR", "ui\\plus.spr"), ("PAGE", "*RIGHT"), ("OBJNAME", "rightbutton"), ("X", 258),
+                 ("Y", 122), ("NOHEIGHT", 1)))
+    for obj, x, y, w in [("NAME", 66, 124, 120), ("MONEY", 196, 124, 60), ("PRICE", 240, 124, 16),
+                         ("DATA1", 50, 140, 220)]:
+        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", obj), ("FONT", "gf_version"), ("X", x), ("Y", y),
+                     ("NOHEIGHT", 1), ("WIDTH", w)))
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "DESC"), ("FONT", "font_rpg"), ("X", 50), ("Y", 156),
                  ("NOHEIGHT", 1), ("WIDTH", 220)))
-    for k, (cmd, title) in enumerate([("*USE", "Use"), ("*DROP", "Drop"), ("*CHANGE", "Wear"), ("*TODO", "Quests"),
-                                      ("*STATS", "Stats"), ("*BACK", "Back")]):
+    for k, (cmd, title) in enumerate([("*USE", "Use"), ("*DROP", "Drop"), ("*CHANGE", "Tab"), ("*TODO", "Quests"),
+                                      ("*STATS", "Close"), ("*BACK", "Back")]):
         L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 46 + 38 * k), ("Y", 214), ("NOHEIGHT", 1),
                      ("HOTKEY", 1 if cmd == "*BACK" else 0)))
     return _lines(L)

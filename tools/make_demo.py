@@ -20,6 +20,7 @@ import demo_sound  # noqa: E402
 import demo_story  # noqa: E402
 import demo_ui  # noqa: E402
 import demo_world_art  # noqa: E402
+import demo_zoom  # noqa: E402
 
 # Files kept loose in the program folder (the folder is asked before the pack).
 LOOSE = {"GRkeymap.txt", "local_en.txt", "title/devtype.ini"}
@@ -57,6 +58,7 @@ def collect():
     demo_story.write_story(put)
     demo_world_art.write_world_art(put)
     demo_world_art.write_page_art(put)
+    demo_zoom.write_zoom(put)
     demo_ui.write_game_layouts(put)
     demo_sound.write_sound(put)
     demo_combat.write_combat(put)

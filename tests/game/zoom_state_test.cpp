@@ -8,6 +8,7 @@
 #include "gfx/layer.h"
 #include "gfx/spritelayer.h"
 #include "inventory_demo_fixture.h"
+#include "story/story_io.h"
 #include "world/region.h"
 
 namespace invtest {
@@ -159,6 +160,37 @@ TEST_F(ZoomTest, ADamagedPictureFileIsReportedAndTheLevelDrawnInstead) {
   EXPECT_EQ(z->Overview()->frameWidth, 213);
   EXPECT_EQ(z->Overview()->frameHeight, 160);
   EXPECT_NE(plat::DebugLog().find("is damaged"), std::string::npos) << plat::DebugLog();
+}
+
+
+TEST_F(ZoomTest, AnotherLevelGetsItsOwnOverviewFromTheDemosPictureFile) {
+  Start();
+  ZoomState* z = Switch<ZoomState>("Zoom", 0);
+  ASSERT_NE(z, nullptr);
+  RunToShow(z);
+  ASSERT_NE(z->Overview(), nullptr);
+  EXPECT_EQ(z->Overview()->frameWidth, 213);
+  z->OnKey(1, 6, 0);
+  ASSERT_EQ(game->state_number, STATE_WALKING);
+  GameScreen_Teleport(game, 0x121, 32, 6 * 32, 20);  // the far meadow, 16 x 12 cells
+  ASSERT_EQ(Level()->UID, 0x121u);
+  z = Switch<ZoomState>("Zoom", 0);
+  ASSERT_NE(z, nullptr);
+  EXPECT_NE(z->Box(), nullptr);  // another level: the box shows while the map is made
+  RunToShow(z);
+  EXPECT_EQ(z->OverviewLevel(), 0x121u);
+  ASSERT_NE(z->Overview(), nullptr);
+  EXPECT_EQ(z->Overview()->frameWidth, 170);
+  EXPECT_EQ(z->Overview()->frameHeight, 128);
+  // The picture is the file's, pixel for pixel.
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(StoryReadFile("zoom/289.zom", file));
+  ASSERT_EQ(file.size(), 8u + 170u * 128u * 2u);
+  const Image* image = Sprite_Image(z->Overview());
+  ASSERT_NE(image, nullptr);
+  for (size_t i = 0; i < 170u * 128u; ++i)
+    ASSERT_EQ(image->pixels[i], file[8 + 2 * i] | file[9 + 2 * i] << 8) << i;
+  EXPECT_TRUE(plat::DebugLog().find("is damaged") == std::string::npos);
 }
 
 }  // namespace

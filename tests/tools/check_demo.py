@@ -1063,6 +1063,26 @@ def check_sound(fs):
             fail("missing %s" % n)
 
 
+def check_zoom(fs):
+    """Prepared zoom maps: width and height (u32), then every RGB565 pixel; at most
+    300 x 190 pixels, named after a level UID."""
+    for name in sorted(fs.names()):
+        if not (name.startswith("zoom/") and name.endswith(".zom")):
+            continue
+        data = fs.read(name)
+        if len(data) < 8:
+            fail("%s: shorter than its header" % name)
+            continue
+        w, h = struct.unpack_from("<II", data, 0)
+        if len(data) != 8 + w * h * 2:
+            fail("%s: %d bytes for %d x %d pixels" % (name, len(data), w, h))
+        if w > 300 or h > 190 or w == 0 or h == 0:
+            fail("%s: a map of %d x %d pixels" % (name, w, h))
+        stem = name[5:-4]
+        if not stem.lstrip("-").isdigit():
+            fail("%s: not named after a level UID" % name)
+
+
 def main():
     fs = Files(sys.argv[1] if len(sys.argv) > 1 else "build/demo")
     cache = {}
@@ -1088,6 +1108,7 @@ def main():
                  ["PLAYED%d" % n for n in range(1, 6)] + ["CHARNAME%d" % n for n in range(1, 6)])
     check_story(fs, cache)
     check_game_files(fs, cache)
+    check_zoom(fs)
     check_sound(fs)
     check_combat(fs, cache)
     for e in errors:
