@@ -16,6 +16,7 @@ import demo_art  # noqa: E402
 import demo_combat  # noqa: E402
 import demo_fight  # noqa: E402
 import demo_font  # noqa: E402
+import demo_popup_art  # noqa: E402
 import demo_sound  # noqa: E402
 import demo_story  # noqa: E402
 import demo_ui  # noqa: E402
@@ -63,6 +64,7 @@ def collect():
     demo_sound.write_sound(put)
     demo_combat.write_combat(put)
     demo_fight.write_fight(put)
+    demo_popup_art.write_popup_art(put)
     return files
 
 

@@ -768,6 +768,8 @@ def check_story(fs, cache):
             fail("item groups present: %s" % sorted(set(groups)))
         for _, (iname, icon, _) in uids["item"].items():
             decode_image(fs.read("tiles/item_%d.bmp" % icon), "icon of %s" % iname)
+        # the gold popup shows icon 86 for any amount of gold
+        decode_image(fs.read("tiles/item_86.bmp"), "icon of the gold popup")
         if split_npc:
             for luid in uids["level"]:
                 data = fs.read(d + "%08x.trg" % luid)
