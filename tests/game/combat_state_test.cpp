@@ -513,4 +513,36 @@ TEST_F(CombatTest, ALoopingAnimationCannotHoldTheFight) {
   EXPECT_LT(s->enemy_sprite->animation, 0);
 }
 
+// Taps on the page's buttons, each once its gauge threshold is passed.
+TEST_F(CombatTest, TapsOnTheButtonsMakeTheMoves) {
+  struct Case {
+    const char16_t* command;
+    int32_t move;
+    bool flee;
+  } cases[] = {
+      {u"*ATTACK", HERO_MOVE_ATTACK, false},
+      {u"*FEINT", HERO_MOVE_FEINT, false},
+      {u"*FLEE", HERO_MOVE_NONE, true},
+  };
+  Begin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.command));
+    if (game->state_number == STATE_WALKING) {
+      monster = static_cast<MapMonster*>(world()->model->PlaceMonster(*world(), record, world()->currentLevel, 64, 64));
+      monster->nHth = 16;
+    }
+    hero()->nHth = hero()->nHthMax = 400;
+    CombatState* s = Fight();
+    ASSERT_NE(s, nullptr);
+    s->plan.threshold = 1000;
+    ASSERT_TRUE(StepUntil(s, [&] { return s->hero_gauge > 30.0f; }, 400));
+    Tap(s, s->pages, c.command, 0, 0);
+    EXPECT_EQ(s->hero_move, c.move);
+    EXPECT_EQ(s->flee_requested, c.flee);
+    ASSERT_TRUE(StepUntil(s, [&] { return s->hero_move == HERO_MOVE_NONE && s->enemy_move == ENEMY_MOVE_NONE; }, 1000));
+    if (!s->flee_requested && !s->enemy_defeated) s->OnKey(1, 9, 0);
+    ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 1000));
+  }
+}
+
 }  // namespace
