@@ -57,6 +57,7 @@ void SpriteLayer_DrawRects(SpriteLayer* layer, BlitTarget* target, const Rect* r
   }
   if (clips.empty()) return;
   constexpr uint32_t kGrabBits = 0xF000000;
+  constexpr size_t kDirect = 2;
   const int32_t n = layer->sprites.count();
   for (int32_t i = 0; i < n; ++i) {
     Sprite* s = layer->sprites[i];
@@ -81,6 +82,12 @@ void SpriteLayer_DrawRects(SpriteLayer* layer, BlitTarget* target, const Rect* r
       }
     }
     if (centre) s->flags = (f & ~kGrabBits) | GRAB_CENTER;
+    if (clips.size() <= kDirect) {
+      // Few rectangles: the blitter's own first test is as quick as finding them.
+      for (const BlitClip& c : clips) BlitWith(kind, layer, target, s, &c);
+      if (centre) s->flags = (s->flags & ~kGrabBits) | (f & kGrabBits);
+      continue;
+    }
     const Rect reach = Blit_Reach(kind, s, offX, offY);
     bool drawn = false;
     auto meets = [&](const BlitClip& c) {
