@@ -92,8 +92,8 @@ void TickAnimation(Sprite* s, int32_t* steps, const char* who) {
   }
 }
 
-void SetZ(SpriteLayer* layer, Sprite* s, int32_t z) {
-  if (layer != nullptr && s != nullptr && s->z != z) SpriteLayer_ResortSprite(layer, s, z);
+void SetZ(Sprite* s, int32_t z) {
+  if (s != nullptr) Sprite_SetPos(s, kKeepPos, kKeepPos, z);
 }
 
 }  // namespace
@@ -526,8 +526,8 @@ void CombatState::UpdateButtons() {
 
 void CombatState::HeroAttack() {
   if (InMove() || hero_gauge < static_cast<float>(minimal_hit)) return;
-  SetZ(fight_layer, hero_sprite, 1000);
-  SetZ(fight_layer, enemy_sprite, 500);
+  SetZ(hero_sprite, 1000);
+  SetZ(enemy_sprite, 500);
   const int32_t mask = hero_gauge < 45.0f ? PLAY_SMALLDAMAGE : PLAY_BIGDAMAGE;
   const M_ITEM* weapon = hero->weapon != nullptr ? hero->weapon->item : nullptr;
   if (weapon != nullptr && weapon->pAnimationTxt != nullptr && *weapon->pAnimationTxt != 0 && game->action_player != nullptr) {
@@ -554,8 +554,8 @@ void CombatState::HeroFeint() {
 void CombatState::HeroHeal() {
   if (InMove() || !heal_available || container == nullptr) return;
   if (hero_sprite != nullptr) Sprite_SetFrame(hero_sprite, 0);
-  SetZ(fight_layer, hero_sprite, 1000);
-  SetZ(fight_layer, enemy_sprite, 500);
+  SetZ(hero_sprite, 1000);
+  SetZ(enemy_sprite, 500);
   const int32_t mask = hero_gauge < 45.0f ? PLAY_SMALLDAMAGE : PLAY_BIGDAMAGE;
   const M_ITEM* item = container->item;
   if (item != nullptr && item->pAnimationTxt != nullptr && *item->pAnimationTxt != 0 && game->action_player != nullptr) {
@@ -624,8 +624,8 @@ void CombatState::EnemyDecide() {
   if (InMove() || HasAnimation(hero_sprite) || phase != COMBAT_DUEL) return;
   if (!enemy_acting && enemy_gauge < static_cast<float>(plan.threshold)) return;
   enemy_acting = false;
-  SetZ(fight_layer, enemy_sprite, 1000);
-  SetZ(fight_layer, hero_sprite, 500);
+  SetZ(enemy_sprite, 1000);
+  SetZ(hero_sprite, 500);
   if (plan.kind == PLAN_ATTACK) {
     const int32_t mask = enemy_gauge < 50.0f ? PLAY_SMALLDAMAGE : PLAY_BIGDAMAGE;
     enemy_move = ENEMY_MOVE_ATTACK;

@@ -476,6 +476,8 @@ TEST_F(CombatTest, EnemyBlowsPlayTheActionOfTheRightItem) {
     s->plan.threshold = c.threshold;
     s->plan.kind = PLAN_ATTACK;
     ASSERT_TRUE(StepUntil(s, [&] { return s->enemy_move == ENEMY_MOVE_ATTACK; }, 1000));
+    EXPECT_EQ(s->enemy_sprite->z, 1000);
+    EXPECT_EQ(s->hero_sprite->z, 500);
     ActionPlayer* player = game->action_player;
     ASSERT_NE(player, nullptr);
     if (c.action == nullptr) {
@@ -539,6 +541,10 @@ TEST_F(CombatTest, TapsOnTheButtonsMakeTheMoves) {
     Tap(s, s->pages, c.command, 0, 0);
     EXPECT_EQ(s->hero_move, c.move);
     EXPECT_EQ(s->flee_requested, c.flee);
+    if (c.move == HERO_MOVE_ATTACK) {  // the striker in front
+      EXPECT_EQ(s->hero_sprite->z, 1000);
+      EXPECT_EQ(s->enemy_sprite->z, 500);
+    }
     ASSERT_TRUE(StepUntil(s, [&] { return s->hero_move == HERO_MOVE_NONE && s->enemy_move == ENEMY_MOVE_NONE; }, 1000));
     if (!s->flee_requested && !s->enemy_defeated) s->OnKey(1, 9, 0);
     ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 1000));
