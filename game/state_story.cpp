@@ -94,6 +94,10 @@ class StoryState : public GameState {
   }
 
   void ShowPage() {
+    if (layer_ == nullptr) {  // no scene to show it in: the text closes at once
+      done_ = true;
+      return;
+    }
     if (text_sprite_ != nullptr) {
       SpriteLayer_Remove(layer_, text_sprite_);
       text_sprite_ = nullptr;
@@ -105,8 +109,9 @@ class StoryState : public GameState {
     std::vector<char> work(page_.begin(), page_.end());
     work.push_back(0);
     text_sprite_ = Font_RenderTextA(font_.get(), work.data(), width, 0, 0, 0, 0, -1, 0);
-    if (text_sprite_ != nullptr && background_ != nullptr) {
-      int32_t x = background_->x + look_.left, y = background_->y + look_.top;
+    if (text_sprite_ != nullptr) {
+      int32_t x = (background_ != nullptr ? background_->x : 0) + look_.left;
+      int32_t y = (background_ != nullptr ? background_->y : 0) + look_.top;
       if (look_.centred) {
         x += (width - text_sprite_->frameWidth) / 2;
         y += (bh - look_.top - look_.bottom - text_sprite_->frameHeight) / 2;
