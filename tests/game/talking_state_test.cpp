@@ -209,3 +209,28 @@ TEST_F(WalkTalkTest, ATopicThatShowsAStoryTextGoesOnAfterTheTextIsClosed) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(WalkTalkTest, ATallAnswerListTakesTheTallBalloonAndShowsAtMostTenAnswers) {
+  StartWalking();
+  Talk(120);
+  ASSERT_EQ(StateName(), "Talking");
+  EXPECT_EQ(TalkingState_View(game).balloon_frame, 0);
+  Key(6);
+  const TalkView v = TalkingState_View(game);
+  EXPECT_EQ(v.mode, 1);
+  ASSERT_EQ(v.answers.size(), 10u);
+  EXPECT_EQ(v.answers.front().substr(0, 3), "Q10");
+  EXPECT_EQ(v.answers.back().substr(0, 3), "Q19");  // the eleventh is not offered
+  EXPECT_EQ(v.balloon_frame, 1);
+  for (int i = 0; i < 12; ++i) {  // the selection stops at the last answer shown
+    Key(3);
+    for (int n = 0; n < 200 && !TalkingState_View(game).bar_in_place; ++n) Updates(1);
+  }
+  EXPECT_EQ(TalkingState_View(game).selected, 9u);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -5,7 +5,8 @@
 // layouts: the elder (30) with a greeting, an answer that gives an item and a farewell;
 // twins (45) with two main topics; a mute (60) without topics; a porter (75) whose topic
 // teleports the hero to the cellar; doom (90), whose topic ends the game before its second
-// action; a sage (105), whose topic shows a thought and then gives 5 experience.
+// action; a sage (105), whose topic shows a thought and then gives 5 experience; a gossip
+// (120) with eleven long answers.
 #pragma once
 
 #include <string>
@@ -46,7 +47,7 @@ inline Bytes& NpcHead(Bytes& b, uint32_t uid, const char* name, uint32_t topics)
 
 inline std::string TalkNpcFile() {
   Bytes b;
-  b.u8(0x23).u32(6);
+  b.u8(0x23).u32(7);
   NpcHead(b, 30, "Elder", 3);
   Topic(b, "[main]:Hello", "Hello", "Greetings, @.", "Letter,Bye");
   Topic(b, "Letter", "Ask about the letter", "Take this letter to the mill, @.", "Bye", {{0, Act(257, {0x311, 0, 0})}});
@@ -68,6 +69,17 @@ inline std::string TalkNpcFile() {
   tale.u8(4).u16(513).u32(0).u32(0).str("#Ta thought");
   NpcHead(b, 105, "Sage", 1);
   Topic(b, "[main]:Tale", "Tale", "Listen.", nullptr, {{0, tale}, {1, Act(261, {5, 0, 0})}});
+  b.u8(0);
+  // A gossip (120) with eleven long answers (each wraps to three lines in the balloon).
+  NpcHead(b, 120, "Gossip", 12);
+  Topic(b, "[main]:Ask", "Ask", "Ask me anything.", "[list]");
+  std::vector<std::string> names;
+  for (int i = 0; i < 11; ++i) names.push_back("[list]:Q" + std::to_string(10 + i));
+  for (const std::string& n : names) {
+    std::string text;
+    for (int w = 0; w < 20; ++w) text += "word ";
+    Topic(b, n.c_str(), (n.substr(7) + " " + text).c_str(), "ok", nullptr);
+  }
   b.u8(0);
   return b.text();
 }
