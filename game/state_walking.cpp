@@ -761,7 +761,8 @@ class WalkingState : public GameState {
       game->music_resume_order = 0;
     } else if (level_->Pattern != old_pattern && !game->music_lock && g_soundManager != nullptr) {
       SoundManager_StopMusic(g_soundManager);
-      std::u16string wide(music.begin(), music.end());
+      std::u16string wide;
+      for (char c : music) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
       SoundManager_PlayMusic(g_soundManager, wide.c_str(), 256);
       SoundManager_SetMusicOrder(g_soundManager, static_cast<int32_t>(level_->Pattern));
     }
