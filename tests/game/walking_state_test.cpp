@@ -3,6 +3,8 @@
 // triggers once per tile, the action button's tile rules, talking and button triggers from
 // the action key, death, taps, scripted walks, and a conversation left waiting by an
 // action that never returns to it.
+#include <algorithm>
+
 #include "frame/input.h"
 #include "game/talk_text.h"
 #include "story/archive.h"
@@ -550,6 +552,52 @@ TEST_F(WalkingTest, AScriptedWalkerHandsTheCameraItsPlaceWhenItsPathEnds) {
   GameScreen_Teleport(game, kPeak, 64, 64, DIR_DOWN);
   EXPECT_FALSE(WalkingState_View(game).walker);
   Updates(2);
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(WalkingTest, TheMusicAfterALevelChangeFollowsTheNewLevelsModuleAndPattern) {
+  struct Row {
+    const char* name;
+    bool same_module;
+    uint32_t pattern;  // the cellar's
+    bool lock;
+    bool module_read;       // the module is read again for the new level
+    bool bookkeeping_moves;  // the screen's music name changes
+  } rows[] = {
+      {"another module", false, 0, false, false, true},  // the cellar has none: the music stops
+      {"same module, other pattern", true, 5, false, true, false},
+      {"same module, other pattern, music locked", true, 5, true, false, false},
+      {"same module, same pattern", true, 3, false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    StartWalking(20 * 32 - 27, 100, DIR_RIGHT, false);
+    GameScreen_PlayLevelMusic(game);
+    const std::string before = game->music_name;
+    ASSERT_EQ(before, "music/green.xm");
+    MS_MAPLEVEL* cellar = level(kCellar);
+    if (r.same_module) cellar->Music = level(kGreen)->Music;
+    cellar->Pattern = r.pattern;
+    game->music_lock = r.lock ? 1 : 0;
+    level(kGreen)->ExitE = Cell(1, 1);
+    level(kGreen)->UIDExitE = kCellar;
+    ModuleReads().clear();
+    Hold(ButtonBit(GAMEKEY_RIGHT));
+    Updates(1);
+    Hold(0);
+    for (int i = 0; i < 200 && Actors_HeroLevelUid(hero()) != kCellar; ++i) game->Animate();
+    ASSERT_EQ(Actors_HeroLevelUid(hero()), kCellar);
+    const bool read = std::find(ModuleReads().begin(), ModuleReads().end(), "music/green.xm") != ModuleReads().end();
+    EXPECT_EQ(read, r.module_read);
+    EXPECT_EQ(game->music_name != before, r.bookkeeping_moves);
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
