@@ -147,22 +147,23 @@ class SdlBackend final : public Backend {
   void Sleep(uint32_t ms) override { SDL_Delay(ms); }
 
   void Poll() override {
-    // The window system is asked at most once per millisecond (the message loop polls
-    // several times per message, and a wait that just ended has asked it already);
-    // events already fetched are taken every time.
+    // The window system is asked only when it may have something: on X11 when its
+    // connection has data or something was drawn since the last look (drawing reads
+    // from the connection too), and at least every half second for its own upkeep;
+    // elsewhere at most once per millisecond (the message loop polls several times per
+    // message). Events already fetched are taken every time.
     const uint32_t now = Now();
-    if (now != last_pump_) {
-      last_pump_ = now;
-      SDL_PumpEvents();
-    }
+    if (display_fd_ >= 0 ? (unseen_ || ConnectionReadable() || TickDiff(now, last_pump_) >= kUpkeepMs)
+                         : now != last_pump_)
+      LookAtWindowSystem();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
     DefaultMixer().PumpTo(Now());  // without an audio device (or muted) the music still moves on
   }
 
   bool Wait(bool has_deadline, uint32_t deadline) override {
-    const bool drew = Refresh();
-    if (display_fd_ >= 0) return WaitOnDisplay(has_deadline, deadline, drew);
+    if (Refresh()) unseen_ = true;
+    if (display_fd_ >= 0) return WaitOnDisplay(has_deadline, deadline);
     SDL_Event e;
     int got = 0;
     if (has_deadline) {
@@ -194,29 +195,34 @@ class SdlBackend final : public Backend {
     if ((flags & 0xF0) == MB_ICONHAND_) kind = SDL_MESSAGEBOX_ERROR;
     const std::string t = Narrow(text), c = Narrow(caption);
     SDL_ShowSimpleMessageBox(kind, c.c_str(), t.c_str(), window_);  // the text is on stderr as well
+    unseen_ = true;
     return 1;
   }
 
   void ScreenUpdated() override { force_ = true; }
-  void Raise() override { SDL_RaiseWindow(window_); }
+  // Calls into the window system may read its connection: the next poll looks at it.
+  void Raise() override {
+    SDL_RaiseWindow(window_);
+    unseen_ = true;
+  }
   void FullScreen() override {
     if (fullscreen_ && !fullscreen_done_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullscreen_done_ = true;
+    unseen_ = true;
   }
-  void Capture(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+  void Capture(bool on) override {
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+    unseen_ = true;
+  }
   bool HasFocus() override { return focus_; }
 
  private:
   // Everything the window system sent is fetched first (so nothing waits unseen in the
   // connection's buffer), then the wait sleeps until the connection has more, another
   // thread wakes it, or the deadline comes. Only calls into the window system read from
-  // the connection: when the last look was this millisecond and nothing was drawn since,
-  // nothing can be waiting unseen.
-  bool WaitOnDisplay(bool has_deadline, uint32_t deadline, bool drew) {
-    if (drew || last_pump_ != Now()) {
-      SDL_PumpEvents();
-      last_pump_ = Now();
-    }
+  // the connection: after a look with nothing drawn since, nothing can wait unseen.
+  bool WaitOnDisplay(bool has_deadline, uint32_t deadline) {
+    if (unseen_) LookAtWindowSystem();
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
     int timeout = -1;
     if (has_deadline) {
@@ -230,13 +236,19 @@ class SdlBackend final : public Backend {
       uint64_t count = 0;
       [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
     }
-    if (fds[0].revents != 0) {
-      SDL_PumpEvents();
-      last_pump_ = Now();
-    } else {
-      last_pump_ = Now() - 1;  // the next poll of the queue looks at the window system
-    }
+    if (fds[0].revents != 0) LookAtWindowSystem();
     return true;
+  }
+
+  void LookAtWindowSystem() {
+    SDL_PumpEvents();
+    last_pump_ = Now();
+    unseen_ = false;
+  }
+
+  bool ConnectionReadable() const {
+    pollfd p = {display_fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && p.revents != 0;
   }
 
   // Shows the device screen when its memory changed since the last look (true when it
@@ -326,6 +338,8 @@ class SdlBackend final : public Backend {
   uint32_t seen_touches_ = 0;
   uint32_t last_pump_ = 0;
   int display_fd_ = -1;  // the X11 connection, when the wait sleeps on it
+  bool unseen_ = true;   // the window system may hold events not looked at yet
+  static constexpr int32_t kUpkeepMs = 500;
   int wake_fd_ = -1;
   bool fullscreen_ = false, fullscreen_done_ = false;
   bool pen_down_ = false;
