@@ -175,6 +175,8 @@ void InventoryState::Enter(intptr_t param) {
     if (auto* head = dynamic_cast<UiBitmap*>(UiPageSet_FindControl(page_set_, u"HEAD")))
       head->basephase = IniFile_GetInt(&chars, 0, "InvPhase", section.c_str(), 0, 0);
     UiPageSet_Refresh(page_set_);
+  } else {
+    Report("characters.ini cannot be read: the book shows no character picture");
   }
   IniFile_Destroy(&chars);
 
