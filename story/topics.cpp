@@ -37,7 +37,7 @@ int32_t LeadingNumber(const char* p) {
 TopicName Topic_SplitName(const char* name) {
   TopicName out;
   if (name == nullptr) return out;
-  // Parts: up to ':' , up to ':' , then one word.
+  // The name's pieces: up to ':', up to the next ':', then one word.
   const char* p = name;
   const char* colon = std::strchr(p, ':');
   std::string first(p, colon != nullptr ? static_cast<size_t>(colon - p) : std::strlen(p));
