@@ -225,6 +225,31 @@ TEST(TopicChooser, AGroupCollectsAtMostNineCandidates) {
   }
 }
 
+TEST(TopicNames, OddNamesAndKeysStayWithinTheirBounds) {
+  // Names and keys come from story files: any bytes, any length.
+  const std::string alphabet = std::string("ab:[],#*0123456789 \t-") + '\x80' + '\xff';
+  plat::CrtRandom r;
+  r.Seed(7);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text(static_cast<size_t>(r.Next() % 300), ' ');
+    for (char& c : text) c = alphabet[static_cast<size_t>(r.Next()) % alphabet.size()];
+    SCOPED_TRACE(text);
+    const TopicName name = Topic_SplitName(text.c_str());
+    ASSERT_GE(name.parts, 0);
+    ASSERT_LE(name.parts, 3);
+    EXPECT_LE(name.menu.size(), kTopicPartMax);
+    EXPECT_LE(name.group.size(), kTopicPartMax);
+    EXPECT_LE(name.leaf.size(), kTopicPartMax);
+    EXPECT_EQ(name.leaf.find('#'), std::string::npos);
+    const std::vector<std::string> keys = Topic_SplitKeys(text.c_str());
+    ASSERT_LE(keys.size(), kTopicKeysMax);
+    for (const std::string& k : keys) {
+      EXPECT_FALSE(k.empty());
+      EXPECT_LE(k.size(), kTopicPartMax);
+    }
+  }
+}
+
 TEST(TopicChooser, NullKeyOrCharacterGivesNoLines) {
   TopicWorld w({{"[main]:Hi"}});
   EXPECT_TRUE(TopicChooser(&w.npc, &w.world, nullptr).empty());
