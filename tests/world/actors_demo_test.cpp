@@ -34,6 +34,9 @@ struct DemoActors : ::testing::Test {
   std::string oldFolder;
   FileSystem fs;
   FileSystem* oldFs = nullptr;
+  // Set once the globals point at this fixture's file system and caches: clean-up then
+  // restores them, whatever they were before (often none).
+  bool switched = false;
   ImageCache* oldImages = g_imageCache;
   SpriteDefCache* oldDefs = g_spriteDefCache;
   std::unique_ptr<StoryWorld> world;
@@ -49,6 +52,7 @@ struct DemoActors : ::testing::Test {
     FileSystem_Init(&fs);
     oldFs = g_fileSystem;
     g_fileSystem = &fs;
+    switched = true;
     Caches_Create(&fs);
     world = std::make_unique<StoryWorld>(0, RegionWorldModel());
     LoadGfxIni(world.get());
@@ -61,7 +65,7 @@ struct DemoActors : ::testing::Test {
     collision = std::make_unique<ActorCollision>(world.get());
   }
   void TearDown() override {
-    if (!oldFs) return;
+    if (!switched) return;
     Collision_SetContext(nullptr, nullptr);
     for (auto& o : world->npcInstances) MapActor_Detach(static_cast<MapActor*>(o.get()));
     for (auto& o : world->monsterInstances) MapActor_Detach(static_cast<MapActor*>(o.get()));

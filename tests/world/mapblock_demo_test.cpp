@@ -35,6 +35,9 @@ struct DemoLevels : ::testing::Test {
   std::string oldFolder;
   FileSystem fs;
   FileSystem* oldFs = nullptr;
+  // Set once the globals point at this fixture's file system and caches: clean-up then
+  // restores them, whatever they were before (often none).
+  bool switched = false;
   ImageCache* oldImages = g_imageCache;
   SpriteDefCache* oldDefs = g_spriteDefCache;
   std::unique_ptr<StoryWorld> world;
@@ -47,6 +50,7 @@ struct DemoLevels : ::testing::Test {
     FileSystem_Init(&fs);
     oldFs = g_fileSystem;
     g_fileSystem = &fs;
+    switched = true;
     Caches_Create(&fs);
     world = std::make_unique<StoryWorld>(0, RegionWorldModel());
     StoryLoadError err;
@@ -57,7 +61,7 @@ struct DemoLevels : ::testing::Test {
     }
   }
   void TearDown() override {
-    if (!oldFs) return;
+    if (!switched) return;
     world.reset();
     Caches_Destroy();
     g_imageCache = oldImages;
