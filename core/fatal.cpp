@@ -10,6 +10,15 @@
 namespace {
 void (*g_fatal_hook)() = nullptr;
 
+// The latest file noted as present but unusable.
+struct NotedFault {
+  bool set = false;
+  std::string folded;  // the name, folded for comparison
+  FileFault fault = FileFault::kDamagedMember;
+  std::u16string detail;
+};
+NotedFault g_noted;
+
 // The wide text as UTF-8 for the error file (unpaired surrogates become '?').
 std::string ToUtf8(std::u16string_view w) {
   std::string out;
@@ -51,10 +60,29 @@ void WriteFatalErrorFile(const std::u16string& text) {
 
 void InstallFatalErrorFile() { plat::SetFatalWriter(WriteFatalErrorFile); }
 
+void NoteFileFault(std::u16string_view name, FileFault fault, std::string_view detail) {
+  g_noted.set = true;
+  g_noted.folded = FoldFileName(name);
+  g_noted.fault = fault;
+  g_noted.detail = NarrowToWide(detail);
+}
+
 void FatalFileError(std::u16string_view name) {
-  std::u16string text = u"Failed to open file:\n";
+  const bool noted = g_noted.set && g_noted.folded == FoldFileName(name);
+  std::u16string text;
+  if (!noted) {
+    text = u"Failed to open file:\n";
+  } else if (g_noted.fault == FileFault::kUnsupportedBitmap) {
+    text = u"Unsupported bitmap file:\n";
+  } else {
+    text = u"Damaged file in the data pack:\n";
+  }
   // A name read out of a damaged file may hold anything: control bytes are escaped.
   text.append(plat::EscapeControls(name));
+  if (noted && g_noted.fault == FileFault::kUnsupportedBitmap && !g_noted.detail.empty()) {
+    text.push_back(u'\n');
+    text.append(plat::EscapeControls(g_noted.detail));
+  }
   text.append(u"\nexiting application.");
   WriteFatalErrorFile(text);
   plat::NoteFatalWritten(text);

@@ -7,7 +7,20 @@
 // Writes "Failed to open file:\n<name>\nexiting application." to "granary_error.txt" in
 // the program folder, runs the fatal-error hook (the shell sets its suspended flag
 // there), shows the text in a message box and ends the program with exit code 1.
+// A file that was there but could not be used, and was noted so by the reader that
+// found out (NoteFileFault), is told as what it is instead, under its name:
+//   "Unsupported bitmap file:\n<name>\n<detail>\nexiting application."
+//   "Damaged file in the data pack:\n<name>\nexiting application."
 [[noreturn]] void FatalFileError(std::u16string_view name);
+
+// Why a file that exists could not be used.
+enum class FileFault {
+  kUnsupportedBitmap,  // a bitmap kind the reader does not decode (detail says which)
+  kDamagedMember,      // a data pack member whose data or CRC-32 is wrong
+};
+// Notes the latest such fault with the file's name (compared ignoring case and the slash
+// direction); a later FatalFileError for that name tells it. `detail` may be empty.
+void NoteFileFault(std::u16string_view name, FileFault fault, std::string_view detail = {});
 
 // Called by FatalFileError before its message box (null = none).
 void SetFatalErrorHook(void (*hook)());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/fatal.h"
 #include "core/mem.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -218,6 +219,16 @@ int ZipMember_Open(ZipArchive* archive, int32_t index, ZipMemberReader** out) {
   return ZIP_OK;
 }
 
+namespace {
+// A member whose data turned out wrong reads no further, and a fatal stop for it says it
+// is damaged rather than missing.
+int Damaged(ZipMemberReader* r) {
+  r->failed = true;
+  if (r->name != nullptr) NoteFileFault(NarrowToWide(r->name), FileFault::kDamagedMember);
+  return ZIP_BAD_ZIPFILE;
+}
+}  // namespace
+
 int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
   if (!r) return ZIP_PARAM_ERROR;
   if (r->failed) return ZIP_BAD_ZIPFILE;
@@ -259,12 +270,10 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
       if (zr == Z_STREAM_END) break;
       if (zr == Z_BUF_ERROR && r->input_held == 0 && r->compressed_left == 0) break;  // ran dry
       if (zr != Z_OK && zr != Z_BUF_ERROR) {
-        r->failed = true;
-        return ZIP_BAD_ZIPFILE;
+        return Damaged(r);
       }
       if (zr == Z_BUF_ERROR && produced == 0 && r->input_held > 0) {
-        r->failed = true;
-        return ZIP_BAD_ZIPFILE;
+        return Damaged(r);
       }
     }
   }
@@ -272,11 +281,11 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
   r->uncompressed_left -= delivered;
   if (delivered < count) {
     // The data ended before the member's size: truncated or damaged.
-    r->failed = true;
-    return ZIP_BAD_ZIPFILE;
+    return Damaged(r);
   }
   if (r->uncompressed_left == 0 && r->crc != r->expected_crc) {
-    // Told as what it is: the caller only learns that the member could not be read.
+    // Told as what it is here and in a fatal stop for the member; the caller only learns
+    // that the member could not be read.
     // The name comes from the pack: control bytes are shown escaped.
     std::string shown;
     for (const char* p = r->name != nullptr ? r->name : "?"; *p != 0; ++p) {
@@ -291,8 +300,7 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
     }
     std::fprintf(stderr, "dunmar: the data pack member %s fails its CRC-32 check (the pack is damaged)\n",
                  shown.c_str());
-    r->failed = true;
-    return ZIP_BAD_ZIPFILE;
+    return Damaged(r);
   }
   return static_cast<int>(delivered);
 }

@@ -37,20 +37,27 @@ const char* CompressionName(uint32_t c) {
 
 }  // namespace
 
-Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
-  if (size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
-  const uint32_t dataOffset = U32(data + 10);
+const char* BmpUnsupportedReason(const uint8_t* data, size_t size) {
+  if (!data || size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
   const uint32_t infoSize = U32(data + 14);
   // The 12-byte header of the oldest bitmaps has other fields at these places.
-  if (infoSize < 40) return Unsupported("an information header shorter than 40 bytes");
+  if (infoSize < 40) return "an information header shorter than 40 bytes";
+  if (infoSize > size - 14) return nullptr;
+  const uint32_t compression = U32(data + 30);
+  return compression != 0 ? CompressionName(compression) : nullptr;
+}
+
+Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
+  if (size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
+  if (const char* why = BmpUnsupportedReason(data, size)) return Unsupported(why);
+  const uint32_t dataOffset = U32(data + 10);
+  const uint32_t infoSize = U32(data + 14);
   if (infoSize > size - 14) return nullptr;
   const size_t paletteStart = 14 + static_cast<size_t>(infoSize);
   const int32_t width = static_cast<int32_t>(U32(data + 18));
   const int32_t rawHeight = static_cast<int32_t>(U32(data + 22));
   const uint32_t bpp = U16(data + 28);
-  const uint32_t compression = U32(data + 30);
   const uint32_t coloursUsed = U32(data + 46);
-  if (compression != 0) return Unsupported(CompressionName(compression));
   // Negative heights store the rows top-down.
   const bool topDown = rawHeight < 0;
   const int64_t height64 = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;

@@ -120,6 +120,9 @@ Image* LoadImageFile(ImageCache* cache, FileHandle* file, uint32_t flags);
 Image* LoadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags);
 // The readers proper: `data` is the file from its first byte (magic included).
 Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags);
+// For a bitmap of a kind LoadBmp does not decode (compressed, bit fields, the oldest
+// header), what it is; null for any other data.
+const char* BmpUnsupportedReason(const uint8_t* data, size_t size);
 Image* RunLengthImage_Load(const uint8_t* data, size_t size, uint32_t flags);
 
 // Deep copy (plain and run-length images).

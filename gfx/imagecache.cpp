@@ -235,6 +235,11 @@ Image* LoadImageFile(ImageCache* cache, FileHandle* file, uint32_t flags) {
   uint32_t got = FileSystem_ReadFile(fs, file, data, rest);
   if (got > rest) got = rest;
   Image* image = LoadImageFromMemory(data, got, flags);
+  // A bitmap of a kind not decoded here is there all the same: a fatal stop for it says so.
+  if (!image) {
+    if (const char* why = BmpUnsupportedReason(data, got))
+      NoteFileFault(file->name, FileFault::kUnsupportedBitmap, why);
+  }
   MemFree(data);
   return image;
 }
