@@ -356,7 +356,7 @@ NPCS = [
           "msg": "A letter from the elder? Thank you! Take these coins for your trouble.",
           "conds": [cond(HAS_ITEM, LETTER)],
           "actions": [(0, act(258, LETTER)), (1, act(521, Q_LETTER, 1)), (2, act(259, 50)),
-                      (3, act(261, 20))],
+                      (3, act(261, 20)), (4, act(538, text="screens\\end1.bmp"))],
           "next": "Bye", "flag": F_THANKED},
          {"name": "[main]:Hello#2", "menu": "Hello", "msg": "The wheel turns and the flour flies.",
           "next": "Bread,Bye"},
@@ -387,9 +387,9 @@ MONSTERS = [
 GROUPS = [
     {"type": 1, "uid": 0x300, "name": "Weapons", "file": 0, "items": [
         {"uid": STICK, "name": "Stick", "desc": "A sturdy stick.", "icon": 0, "price": 10,
-         "effect": 3, "elemental": 2, "usage": 1000},
+         "effect": 3, "elemental": 2, "usage": 1000, "anim": "slash"},
         {"uid": SWORD, "name": "Sword", "desc": "Forged by the smith.", "icon": 1, "price": 20,
-         "effect": 8, "elemental": 0, "usage": 1000}]},
+         "effect": 8, "elemental": 0, "usage": 1000, "anim": "slash"}]},
     {"type": 2, "uid": 0x330, "name": "Wands", "file": 0, "items": [
         {"uid": 0x331, "name": "Oak wand", "desc": "It smells of rain.", "icon": 2, "price": 30,
          "effect": 5, "elemental": 2, "usage": 20, "knowledge": 3}]},
@@ -398,7 +398,7 @@ GROUPS = [
          "effect": 2, "usage": 1000}]},
     {"type": 3, "uid": 0x310, "name": "Items", "file": 1, "items": [
         {"uid": FLASK, "name": "Flask", "desc": "Holds healing water.", "icon": 4, "price": 5,
-         "effect": 20, "usage": 5},
+         "effect": 20, "usage": 5, "anim": "heal"},
         {"uid": BREAD, "name": "Bread", "desc": "A fresh loaf.", "icon": 5, "price": 2,
          "effect": 10, "usage": 1}]},
     {"type": 5, "uid": 0x350, "name": "Shields", "file": 1, "items": [
@@ -410,7 +410,11 @@ GROUPS = [
 ]
 
 QUESTS = [{"uid": Q_LETTER, "int": "q_letter", "name": "The Letter",
-           "desc": "Bring the elder's letter to the miller."}]
+           "desc": "Bring the elder's letter to the miller."},
+          {"uid": 0x401, "int": "q_meadow", "name": "Walk the Meadow",
+           "desc": "Find the mill north of the green and the fields beyond it."},
+          {"uid": 0x402, "int": "q_well", "name": "The Old Well",
+           "desc": "The well by the pond gave you a few coins."}]
 
 FLAGS = [(F_GENERAL, 0, 0), (F_ASKED, 0, 0), (F_GREETED, 0, 0), (F_THANKED, 0, 0)] + \
         [(uid, 0, 0) for uid in PLAYED_FLAGS]
@@ -640,7 +644,7 @@ def story_txt():
          "[Start]", 'Region = "Meadow"', 'Map = "Village"', 'Level = "Green"', "PosX = 2", "PosY = 7",
          "[Hero]", 'Name = "Hero"', "Money = 25", "Level = 1", "Experience = 0", "Health = 40",
          "Dexterity = 6", "Strength = 6", "Defence = 4", "Knowledge = 3", "Resistance = 3",
-         "[QUESTS]",
+         "[QUESTS]", 'QUEST = "q_meadow", 0', 'QUEST = "q_well", 1',
          "[ITEMS]", 'ITEM = "Stick"', 'ITEM = "Flask"', 'ITEM = "Leather coat"']
     return ("\r\n".join(L) + "\r\n").encode()
 
@@ -676,8 +680,10 @@ def gfx_ini():
 
 def layout_ini():
     L = ["[walk]", "hplinepos = 4, 4", 'actionbtn = "menus\\walk\\action.spr", 284, 204',
-         "[inv]", "itemperrow = 6", "itemx = 34", "itemy = 34", "layer = 8, 40, 210, 170",
-         "questlayer = 8, 40, 300, 170", "weapon = 236, 48", "potion = 236, 92", "armor = 280, 48",
+         "; the book's pages are full-screen layouts; the grid has 6 cells of 36 x 36 a row at the",
+         "; top, so the message box (at 78 in the grid's layer) holds the message centred at 160, 115",
+         "[inv]", "itemperrow = 6", "itemx = 54, 36", "itemy = 30, 36", "layer = 0, 0, 320, 240",
+         "questlayer = 50, 52, 206, 120", "weapon = 198, 22", "potion = 198, 130", "armor = 198, 96",
          "shield = 280, 92", 'sel = "menus\\inv\\inv_active.spr", 0, 0', 'questsel = "menus\\inv\\questsel.spr"',
          "questy = 12"]
     return ("\r\n".join(L) + "\r\n").encode()

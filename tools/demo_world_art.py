@@ -472,9 +472,8 @@ def write_world_art(put):
 
     # talk and item boxes
     for name, (w, h, top, bottom, border) in {
-            "talk/talkbg": (300, 70, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
-            "talk/talkbg2": (300, 70, (226, 236, 250), (190, 206, 230), (60, 80, 120)),
-            "talk/talkbg2b": (300, 70, (226, 236, 250), (190, 206, 230), (60, 80, 120)),
+            "talk/talkbg2": (16, 12, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
+            "talk/talkbg2b": (16, 12, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
             "talk/thoughtbg": (300, 70, (240, 240, 240), (210, 210, 210), (120, 120, 120)),
             "talk/storybg": (300, 120, (60, 48, 36), (30, 24, 18), (200, 160, 90)),
             "talk/bookbg": (300, 180, (240, 226, 190), (210, 190, 150), (120, 80, 40)),
@@ -484,6 +483,11 @@ def write_world_art(put):
             "talk/minibg": (120, 30, (60, 48, 36), (30, 24, 18), (200, 160, 90))}.items():
         put(name + ".bmp", bmp24(panel(w, h, top, bottom, border)))
         put(name + ".spr", spr(name.replace("/", "\\") + ".bmp", "TRANS_COLOR"))
+    # the speech balloon: 224 x 150, a second frame for long answer lists; the two tails
+    # above are small pieces that point at the speaker
+    balloon = panel(224, 150, (250, 244, 226), (220, 206, 180), (110, 80, 50))
+    put("talk/talkbg.bmp", bmp24(stack([balloon, balloon])))
+    put("talk/talkbg.spr", spr("talk\\talkbg.bmp", "TRANS_COLOR", 150))
     face = stack([_face(n) for n in range(1, 6)])
     put("talk/heroface.bmp", bmp24(face))
     put("talk/heroface.spr", spr("talk\\heroface.bmp", "TRANS_COLOR", 48))
@@ -603,8 +607,20 @@ def write_page_art(put):
                              ("light1", light_blob(48, (250, 200, 120)), "BLT_LIGHTEN | ALPHA_LAYER"),
                              ("light2", light_blob(32, (200, 220, 250)), "BLT_LIGHTEN | ALPHA_LAYER"),
                              ("questmark", star(16), "TRANS_COLOR"),
-                             ("spark_yellow", star(12), "TRANS_COLOR | RZ_ROTOZOOMED"),
                              ("rainbow", light_blob(64, (200, 120, 250)), "BLT_LIGHTEN | ALPHA_LAYER")]:
         data = _b32(pic) if flags == "ALPHA_PIXEL" else bmp24(pic)
         put("gfx/%s.bmp" % name, data)
         put("gfx/%s.spr" % name, spr("gfx\\%s.bmp" % name, flags))
+    # the sparks of the ending pictures: a star that grows and shrinks once ("Anim")
+    from demo_img import Canvas as _Canvas, stack as _stack
+    frames = []
+    for size in (4, 8, 12, 8):
+        cv = _Canvas(12, 12)
+        st = star(size)
+        for y in range(size):
+            for x in range(size):
+                if st.get(x, y) != cv.get(0, 0):
+                    cv.put(x + (12 - size) // 2, y + (12 - size) // 2, st.get(x, y))
+        frames.append(cv)
+    put("gfx/spark_yellow.bmp", bmp24(_stack(frames)))
+    put("gfx/spark_yellow.spr", spr("gfx\\spark_yellow.bmp", "TRANS_COLOR", 12, [("Anim", 3, "", "", "ABCDA")]))

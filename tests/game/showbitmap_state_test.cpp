@@ -7,6 +7,9 @@
 #include "gfx/spritedef.h"
 #include "gfx/spritelayer.h"
 #include "inventory_demo_fixture.h"
+#include "story/actions.h"
+#include "story/script_records.h"
+#include "story/story_records.h"
 
 namespace invtest {
 namespace {
@@ -113,6 +116,28 @@ TEST_F(ShowBitmapTest, OtherPicturesHaveNoTextAndTheLastEndingNoSparks) {
     s->OnKey(1, 6, 0);
     EXPECT_EQ(s->CurrentPhase(), ShowBitmapState::PHASE_FADEOUT);
   }
+}
+
+
+// The tale ends when the miller thanks the hero for the letter: the topic's last action
+// shows the ending picture, which carries the character's ending text.
+TEST_F(ShowBitmapTest, TheMillersThanksEndTheTaleWithTheEndingPicture) {
+  Start();
+  hero()->character = 2;
+  M_NPC* miller = StoryWorld_FindNpcByUid(world(), 31);
+  ASSERT_NE(miller, nullptr);
+  const M_NPCTOPIC* thanks = nullptr;
+  for (auto& t : miller->lTopics)
+    if (t->pName != nullptr && std::string(t->pName.get()) == "[main]:Hello#1") thanks = t.get();
+  ASSERT_NE(thanks, nullptr);
+  ASSERT_GT(thanks->lActions.size(), 0u);
+  const M_ACTION& last = thanks->lActions[thanks->lActions.size() - 1];
+  ASSERT_EQ(last.sActionType, 538);
+  ExecuteAction(game, world(), &last);
+  auto* s = dynamic_cast<ShowBitmapState*>(game->current_state);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->CurrentPhase(), ShowBitmapState::PHASE_DARKEN);
+  EXPECT_EQ(s->Text().rfind("Berit rests at last", 0), 0u) << s->Text();
 }
 
 }  // namespace
