@@ -1,17 +1,31 @@
 // The whole demo game, end to end, on the demo data through the real program, headless,
 // the way a player goes: the title hands over to the main menu; a new game with a premade
-// character; a walk to the elder; the talk that hands over the letter and its item popup.
-// Each milestone is a capture; the checks are what a player would see change on the screen.
+// character; a walk to the elder; the talk that hands over the letter and its item popup;
+// the hero's book (the letter, the stick taken off and worn again); the zoom map; the fight
+// with the crow, won; a save into a slot and its load; the way to the mill; the letter
+// delivered; the ending picture with the hero's ending text; the main menu and "Exit".
+// Each milestone is a capture and the checks are what a player would see change on the
+// screen; the saves written on the way are read back for what the screen cannot show.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "core/filesystem.h"
+#include "platform/files.h"
+#include "story/save_game.h"
+#include "story/story_world.h"
+#include "world/actors.h"
+#include "world/hero.h"
+#include "world/region.h"
 
 namespace {
 
@@ -78,15 +92,81 @@ double Changed(const Frame& a, const Frame& b, Box box = kWhole) {
   return n == 0 ? 0 : static_cast<double>(changed) / static_cast<double>(n);
 }
 
+// What a save holds of the hero, read back through the story and save readers.
+struct SavedHero {
+  uint32_t level = 0;
+  int32_t x = 0, y = 0;
+  int32_t money = 0, exp = 0, health = 0;
+  uint32_t weapon = 0;  // the worn weapon's item, 0 for none
+  std::vector<uint32_t> items;
+  std::vector<std::pair<uint32_t, uint32_t>> quests;  // quest and done
+  std::vector<std::pair<uint32_t, uint32_t>> flags;   // flag and value
+  bool crow_alive = false;
+
+  bool Has(uint32_t item) const { return std::find(items.begin(), items.end(), item) != items.end(); }
+  uint32_t Flag(uint32_t uid) const {
+    for (auto& f : flags)
+      if (f.first == uid) return f.second;
+    return 0xFFFFFFFF;
+  }
+  int32_t Quest(uint32_t uid) const {  // -1 not in the log, else its done mark
+    for (auto& q : quests)
+      if (q.first == uid) return static_cast<int32_t>(q.second);
+    return -1;
+  }
+};
+
+bool ReadSave(const fs::path& root, const char* path, SavedHero* out) {
+  const std::string old_folder = plat::ProgramFolder();
+  plat::SetProgramFolder(root.string());
+  FileSystem files;
+  FileSystem_Init(&files);
+  FileSystem* old_fs = g_fileSystem;
+  g_fileSystem = &files;
+  bool ok = false;
+  {
+    StoryWorld world(0, RegionWorldModel());
+    if (StoryWorld_LoadStoryFiles(&world, "Story") == 1 && StoryWorld_LoadGame(&world, path) == 1) {
+      MapHero* hero = StoryWorld_Hero(&world);
+      if (hero != nullptr && hero->level != nullptr) {
+        out->level = hero->level->UID;
+        out->x = hero->x;
+        out->y = hero->y;
+        out->money = hero->nMoney;
+        out->exp = hero->nExp;
+        out->health = hero->nHth;
+        out->weapon = hero->weapon != nullptr && hero->weapon->item != nullptr ? hero->weapon->item->UID : 0;
+        for (auto& e : hero->inventory) out->items.push_back(e->item != nullptr ? e->item->UID : 0);
+        for (auto& q : hero->questLog) out->quests.push_back({q.quest != nullptr ? q.quest->UID : 0, q.done});
+        for (auto& f : world.flags) out->flags.push_back({f->UID, f->nValue});
+        for (auto& o : world.monsterInstances) {
+          auto* m = dynamic_cast<MapMonster*>(o.get());
+          if (m != nullptr && m->monster != nullptr && m->monster->UID == 0x200) out->crow_alive = true;
+        }
+        ok = true;
+      }
+    }
+  }
+  g_fileSystem = old_fs;
+  FileSystem_Destroy(&files);
+  plat::SetProgramFolder(old_folder);
+  return ok;
+}
+
 class DemoPlaythrough : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / "dunmar_demo_playthrough";
+    // A folder of this process's own: other builds may run the same test at the same time.
+    dir_ = fs::path(::testing::TempDir()) / ("dunmar_demo_playthrough_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "cap");
     fs::copy(DEMO_DIR, dir_ / "root", fs::copy_options::recursive);
     fs::remove_all(dir_ / "root" / "savegame");  // a first start: no saves, no autosave
     fs::remove(dir_ / "root" / "granary_error.txt");
+  }
+
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);  // a failed run keeps its captures to look at
   }
 
   int Run(const std::string& name, const std::string& script) {
@@ -111,52 +191,136 @@ class DemoPlaythrough : public ::testing::Test {
   fs::path dir_;
 };
 
-// One press of a device key (virtual key codes: 13 Enter, 27 Escape, 37 to 40 the arrows).
-std::string Key(int at, int vk, int hold = 50) {
-  return "at " + std::to_string(at) + " key down " + std::to_string(vk) + "\nat " + std::to_string(at + hold) +
-         " key up " + std::to_string(vk) + "\n";
-}
+// A headless script written step by step: each step comes a given time after the one
+// before it (virtual key codes: 13 Enter, 27 Escape, 37 to 40 the arrows, 194 the second
+// application key).
+class Script {
+ public:
+  Script& Wait(int ms) {
+    now_ += ms;
+    return *this;
+  }
+  Script& Key(int after, int vk) { return Hold(after, vk, 50); }
+  Script& Hold(int after, int vk, int ms) { return Down(after, vk).Up(ms, vk); }
+  Script& Down(int after, int vk) {
+    now_ += after;
+    Line("key down " + std::to_string(vk));
+    return *this;
+  }
+  Script& Up(int after, int vk) {
+    now_ += after;
+    Line("key up " + std::to_string(vk));
+    return *this;
+  }
+  Script& Tap(int after, int x, int y) {
+    const std::string p = std::to_string(x) + " " + std::to_string(y);
+    now_ += after;
+    Line("pen down " + p);
+    now_ += 50;
+    Line("pen up " + p);
+    return *this;
+  }
+  Script& Shot(int after, const std::string& name) {
+    now_ += after;
+    Line("capture " + name + ".png");
+    return *this;
+  }
+  std::string Close(int after) {
+    now_ += after;
+    Line("close");
+    return text_ + "until " + std::to_string(now_ + 500) + "\n";
+  }
+  int Now() const { return now_; }
+  const std::string& Text() const { return text_; }
 
-std::string Tap(int at, int x, int y) {
-  const std::string p = std::to_string(x) + " " + std::to_string(y) + "\n";
-  return "at " + std::to_string(at) + " pen down " + p + "at " + std::to_string(at + 50) + " pen up " + p;
-}
-
-std::string Shot(int at, const std::string& name) { return "at " + std::to_string(at) + " capture " + name + ".png\n"; }
+ private:
+  void Line(const std::string& what) { text_ += "at " + std::to_string(now_) + " " + what + "\n"; }
+  std::string text_;
+  int now_ = 0;
+};
 
 TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
-  std::string s;
+  Script s;
   // The title sequence hands over to the main menu at about 4 s.
-  s += Shot(1000, "title");
-  s += Shot(4800, "menu");
+  s.Shot(1000, "title").Shot(3800, "menu");
   // "New game": the five portraits; the first one's page; "Start the tale".
-  s += Tap(5200, 158, 72);
-  s += Shot(5500, "select");
-  s += Tap(5700, 160, 100);
-  s += Shot(5900, "hero_page");
-  s += Tap(6000, 158, 163);
+  s.Tap(400, 158, 72).Shot(300, "select");
+  s.Tap(200, 160, 100).Shot(200, "hero_page");
+  s.Tap(100, 158, 163);
   // The opening plays by itself; then the hero stands on the path at (2, 7).
-  s += Shot(7900, "start");
+  s.Shot(1900, "start");
   // East along the path for a second, to below the elder's column; north up to him.
-  s += "at 8000 key down 39\nat 9000 key up 39\n";
-  s += "at 9100 key down 38\nat 10000 key up 38\n";
-  s += Shot(10100, "by_elder");
+  s.Hold(100, 39, 1000).Hold(100, 38, 900).Shot(100, "by_elder");
   // Enter talks to the character in front: the greeting; Enter again the answers; the
   // second answer asks about the letter; Enter on it.
-  s += Key(10200, 13);
-  s += Shot(10800, "greeting");
-  s += Key(11000, 13);
-  s += Shot(11500, "answers");
-  s += Key(11600, 40);
-  s += Shot(11900, "letter_chosen");
-  s += Key(12000, 13);
-  s += Shot(12600, "letter_said");
+  s.Key(100, 13).Shot(600, "greeting");
+  s.Key(200, 13).Shot(500, "answers");
+  s.Key(100, 40).Shot(300, "letter_chosen");
+  s.Key(100, 13).Shot(600, "letter_said");
   // Enter: the topic's actions run; the first one gives the letter and shows its popup.
-  s += Key(13000, 13);
-  s += Shot(13600, "letter_popup");
-  s += "at 14000 close\nuntil 14500\n";
+  s.Key(400, 13).Shot(600, "letter_popup");
+  // Enter closes the popup: the answers again; Enter on "Farewell", Enter after the
+  // elder's last words ends the talk.
+  s.Key(400, 13).Key(1000, 13).Key(1000, 13).Shot(1000, "after_talk");
+  // The hero's book (the second application key): the character sheet; "Items" the grid,
+  // which opens on the newest item, the letter; "Arms" the weapons; "Use" on the worn
+  // stick takes it off, a tap lets the message go, "Use" again wears it.
+  s.Key(100, 194).Shot(800, "sheet");
+  s.Tap(100, 142, 213).Shot(700, "grid_letter");
+  s.Tap(100, 52, 108).Tap(500, 68, 44).Shot(500, "grid_stick");
+  s.Tap(200, 55, 217).Shot(400, "stick_off");
+  s.Tap(200, 150, 190).Tap(600, 55, 217).Shot(400, "stick_on");
+  s.Tap(200, 150, 190).Tap(600, 246, 217).Shot(800, "walking");  // "Back"
+  // The zoom map (the third application key) over the level; any key closes it.
+  s.Key(100, 195).Shot(800, "zoom").Key(100, 27).Shot(800, "after_zoom");
+  // East, south past the pond and east again below the path: the crow comes after the
+  // hero and the fight begins.
+  s.Hold(100, 39, 800).Hold(0, 40, 2000).Down(0, 39).Shot(4400, "fight").Up(600, 39);
+  // Strikes with the action key until the crow falls; the last ones cut the victory
+  // page's waits short. The victory page comes up a few seconds into the fight.
+  for (int i = 0; i < 12; ++i) {
+    s.Key(i == 0 ? 0 : 500, 13);
+    if (i >= 5) s.Shot(0, "fight" + std::to_string(i));
+  }
+  s.Shot(2500, "after_fight");
+  // Escape: the menu; "Save game"; the second slot. "Game Saved." shows.
+  s.Key(500, 27).Shot(500, "game_menu");
+  s.Tap(100, 158, 100).Shot(500, "save_page");
+  s.Tap(100, 70, 78).Shot(300, "saved");
+  s.Shot(1000, "walking_saved");
+  // Escape, "Load game", the second slot: the saved game again.
+  s.Key(500, 27).Tap(600, 158, 86).Shot(500, "load_page");
+  s.Tap(100, 70, 78).Shot(1300, "loaded");
+  // Saved again right after the load, into the third slot, to compare with the first.
+  s.Key(500, 27).Tap(600, 158, 100).Tap(600, 70, 100);
+  // To the mill: east out of the green onto the far meadow, west back onto the green's
+  // path at (18, 7), west along the path onto the step at (12, 7) that carries the hero
+  // to the mill (6, 8); north up to the miller.
+  s.Hold(1300, 39, 2000).Shot(300, "far_meadow");
+  s.Hold(100, 37, 1000).Shot(700, "green_east");
+  s.Hold(100, 37, 3000).Shot(1800, "mill");
+  s.Hold(100, 38, 1100);
+  // Enter: the miller's thanks for the letter; Enter: the topic's actions take the letter
+  // (its popup), give 50 gold (its popup), then show the ending picture.
+  s.Key(100, 13).Shot(850, "miller_thanks");
+  s.Key(100, 13).Shot(850, "gave_letter");
+  s.Key(100, 13).Shot(850, "took_gold");
+  s.Key(100, 13).Shot(850, "ending");
+  // The picture darkens, the hero's ending text scrolls up over it, the picture brightens
+  // again and waits with its sparks for a key.
+  s.Shot(3000, "ending_dark").Shot(5000, "ending_text_low").Shot(5000, "ending_text_high");
+  s.Shot(15000, "ending_sparks");
+  // A key fades the picture out: back on the mill with the conversation where it was;
+  // "Farewell" and the miller's last words end it.
+  s.Key(100, 13).Shot(500, "ending_out");
+  s.Shot(1000, "talk_again");
+  s.Key(100, 13).Key(1000, 13).Shot(1000, "after_ending");
+  // Escape: the main menu; "Exit" ends the program.
+  s.Key(100, 27).Shot(600, "last_menu");
+  s.Tap(100, 158, 142);
+  const std::string route = s.Text() + "until " + std::to_string(s.Now() + 5000) + "\n";
 
-  ASSERT_EQ(Run("route", s), 0) << Output();
+  ASSERT_EQ(Run("route", route), 0) << Output();
   EXPECT_FALSE(fs::exists(dir_ / "root" / "granary_error.txt")) << ReadAll(dir_ / "root" / "granary_error.txt");
 
   const Frame title = Capture("title"), menu = Capture("menu"), select = Capture("select"),
@@ -186,6 +350,130 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   EXPECT_GT(Changed(letter_said, letter_popup, Box{60, 180, 260, 240}), 0.3);
 
   EXPECT_TRUE(fs::exists(dir_ / "root" / "savegame" / "newgame.gam"));
+
+  // The talk is over: the level without the balloon. The book covers the level; the grid
+  // page replaces the sheet; the arms tab replaces the letter's cell and text; each use of
+  // the stick shows its message over the grid.
+  const Frame after_talk = Capture("after_talk"), sheet = Capture("sheet"), grid_letter = Capture("grid_letter"),
+              grid_stick = Capture("grid_stick"), stick_off = Capture("stick_off"), stick_on = Capture("stick_on"),
+              walking = Capture("walking");
+  EXPECT_GT(Changed(letter_popup, after_talk, balloon), 0.3);
+  EXPECT_GT(Changed(after_talk, sheet), 0.5);
+  EXPECT_GT(Changed(sheet, grid_letter), 0.05);
+  const Box first_cell{50, 26, 86, 62}, panel{46, 120, 280, 170}, message{46, 100, 246, 130};
+  EXPECT_GT(Changed(grid_letter, grid_stick, first_cell), 0.1);
+  EXPECT_GT(Changed(grid_letter, grid_stick, panel), 0.02);
+  EXPECT_GT(Changed(grid_stick, stick_off, message), 0.05);
+  EXPECT_GT(Changed(stick_off, stick_on, message), 0.02);  // another text in the same place
+  EXPECT_GT(Mean(walking), 40.0);
+  EXPECT_GT(Changed(stick_on, walking), 0.5);
+  const Frame zoom = Capture("zoom"), after_zoom = Capture("after_zoom");
+  EXPECT_GT(Changed(walking, zoom), 0.5);
+  EXPECT_GT(Changed(zoom, after_zoom), 0.5);
+  EXPECT_LT(Changed(walking, after_zoom, Box{0, 0, 320, 200}), 0.1);  // the same view again
+
+  // The fight: a picture of its own, then the victory page, then the level again.
+  const Frame fight = Capture("fight"), after_fight = Capture("after_fight");
+  EXPECT_GT(Changed(walking, fight), 0.5);
+  // Late in the fight the victory page covers the middle of the picture.
+  int victory_frames = 0;
+  for (int i = 5; i < 12; ++i)
+    if (Changed(fight, Capture("fight" + std::to_string(i)), Box{60, 100, 260, 150}) > 0.6) ++victory_frames;
+  EXPECT_GT(victory_frames, 0);
+  EXPECT_GT(Mean(after_fight), 40.0);
+
+  // The menu and its save page, "Game Saved."; the load page; the level again.
+  const Frame game_menu = Capture("game_menu"), save_page = Capture("save_page"), saved = Capture("saved"),
+              walking_saved = Capture("walking_saved"), load_page = Capture("load_page"), loaded = Capture("loaded");
+  EXPECT_GT(Changed(after_fight, game_menu), 0.5);
+  EXPECT_GT(Changed(game_menu, save_page), 0.05);
+  EXPECT_GT(Changed(save_page, saved, Box{60, 90, 260, 150}), 0.1);
+  EXPECT_GT(Mean(walking_saved), 40.0);
+  EXPECT_GT(Changed(load_page, loaded), 0.5);
+  EXPECT_GT(Mean(loaded), 40.0);
+
+  // The save in the second slot: the letter and the worn stick, the letter's quest open,
+  // the elder's flags, the crow beaten with its reward.
+  const fs::path saves = dir_ / "root" / "savegame";
+  ASSERT_TRUE(fs::exists(saves / "save1.dat")) << Output();
+  SavedHero start_hero, after, reloaded;
+  ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\newgame.gam", &start_hero));
+  ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\save1.dat", &after));
+  constexpr uint32_t kGreen = 0x111, kMill = 0x112, kLetter = 0x321, kStick = 0x301, kQuestLetter = 0x400,
+                     kAsked = 0x501, kGreeted = 0x502, kThanked = 0x503;
+  EXPECT_EQ(after.level, kGreen);
+  EXPECT_TRUE(after.Has(kLetter));
+  EXPECT_FALSE(start_hero.Has(kLetter));
+  EXPECT_EQ(after.weapon, kStick);
+  EXPECT_EQ(after.Quest(kQuestLetter), 0);
+  EXPECT_EQ(start_hero.Quest(kQuestLetter), -1);
+  EXPECT_EQ(after.Flag(kAsked), 1u);
+  EXPECT_EQ(after.Flag(kGreeted), 1u);
+  EXPECT_EQ(start_hero.Flag(kAsked), 0u);
+  EXPECT_FALSE(after.crow_alive);
+  EXPECT_EQ(after.exp, start_hero.exp + 25 + 10);  // the victory and the crow's own reward
+  EXPECT_EQ(after.money, start_hero.money + 6);
+  EXPECT_GT(after.health, 0);
+  // The save made right after the load holds the same hero.
+  ASSERT_TRUE(fs::exists(saves / "save2.dat")) << Output();
+  ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\save2.dat", &reloaded));
+  EXPECT_EQ(reloaded.level, after.level);
+  EXPECT_EQ(reloaded.x, after.x);
+  EXPECT_EQ(reloaded.y, after.y);
+  EXPECT_EQ(reloaded.items, after.items);
+  EXPECT_EQ(reloaded.weapon, after.weapon);
+  EXPECT_EQ(reloaded.flags, after.flags);
+  EXPECT_EQ(reloaded.money, after.money);
+
+  // The way to the mill: the dark far meadow, the green's east end, the mill.
+  const Frame far_meadow = Capture("far_meadow"), green_east = Capture("green_east"), mill = Capture("mill");
+  EXPECT_GT(Changed(loaded, far_meadow), 0.5);
+  EXPECT_LT(Mean(far_meadow), Mean(green_east));  // the far meadow lies in shade
+  EXPECT_GT(Changed(far_meadow, green_east), 0.5);
+  EXPECT_GT(Changed(green_east, mill), 0.5);
+  EXPECT_GT(Mean(mill), 40.0);
+  // The miller's thanks in the balloon; the two popups over it, each its own.
+  const Frame thanks = Capture("miller_thanks"), gave_letter = Capture("gave_letter"), took_gold = Capture("took_gold");
+  const Box popup{60, 180, 260, 240};
+  EXPECT_GT(Changed(mill, thanks, balloon), 0.3);
+  EXPECT_GT(Changed(thanks, gave_letter, popup), 0.3);
+  EXPECT_GT(Changed(gave_letter, took_gold, popup), 0.02);
+  EXPECT_LT(Changed(gave_letter, took_gold, Box{0, 0, 320, 100}), 0.05);
+  // The ending picture replaces the level; it darkens; the text scrolls up over it (so
+  // the lower and the upper half change between two frames); it brightens again.
+  const Frame ending = Capture("ending"), ending_dark = Capture("ending_dark"), text_low = Capture("ending_text_low"),
+              text_high = Capture("ending_text_high"), sparks = Capture("ending_sparks"),
+              ending_out = Capture("ending_out");
+  EXPECT_GT(Changed(took_gold, ending), 0.5);
+  EXPECT_GT(Mean(ending), 60.0);
+  EXPECT_LT(Mean(ending_dark), Mean(ending) * 0.8);
+  EXPECT_GT(Changed(ending_dark, text_low, Box{0, 120, 320, 240}), 0.005);
+  EXPECT_GT(Changed(text_low, text_high, Box{0, 120, 320, 240}), 0.005);
+  EXPECT_GT(Changed(text_low, text_high, Box{0, 0, 320, 120}), 0.005);
+  EXPECT_GT(Mean(sparks), Mean(ending) * 0.9);
+  EXPECT_LT(Changed(ending, sparks), 0.1);  // the same picture, a spark or two apart
+  EXPECT_LT(Mean(ending_out), Mean(sparks) * 0.8);  // the key fades it out
+  // Back on the mill with the conversation; after it the level alone; the menu.
+  const Frame talk_again = Capture("talk_again"), after_ending = Capture("after_ending"),
+              last_menu = Capture("last_menu");
+  EXPECT_GT(Changed(sparks, talk_again), 0.5);
+  EXPECT_GT(Changed(talk_again, after_ending, balloon), 0.3);
+  EXPECT_GT(Mean(after_ending), 40.0);
+  EXPECT_GT(Changed(after_ending, last_menu), 0.5);
+  EXPECT_LT(Changed(game_menu, last_menu), 0.05);  // the same main menu as before
+
+  // The game saved as the program ended: in the mill, the letter delivered and its quest
+  // done, the miller's reward.
+  ASSERT_TRUE(fs::exists(saves / "autosave.gam")) << Output();
+  SavedHero end;
+  ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\autosave.gam", &end));
+  EXPECT_EQ(end.level, kMill);
+  EXPECT_FALSE(end.Has(kLetter));
+  EXPECT_EQ(end.Quest(kQuestLetter), 1);
+  EXPECT_EQ(end.Flag(kThanked), 1u);
+  EXPECT_EQ(end.money, after.money + 50);
+  EXPECT_EQ(end.exp, after.exp + 20);
+  EXPECT_EQ(end.weapon, kStick);
 }
 
 }  // namespace
