@@ -101,9 +101,12 @@ TEST(TopicNames, SplitIntoMenuGroupLeafAndOrder) {
 }
 
 TEST(TopicNames, LongPartsAreCutTo63Characters) {
-  const std::string menu = "[" + std::string(100, 'm');
+  std::string menu(1, '[');
+  menu.append(100, 'm');
   const std::string leaf(200, 'l');
-  const TopicName n = Topic_SplitName((menu + ":" + leaf + "#3").c_str());
+  std::string full(menu);
+  full.append(1, ':').append(leaf).append("#3");
+  const TopicName n = Topic_SplitName(full.c_str());
   EXPECT_EQ(n.parts, 2);
   EXPECT_EQ(n.menu, menu.substr(0, 63));
   EXPECT_EQ(n.leaf, leaf.substr(0, 63));  // the order sat beyond the cut
