@@ -261,16 +261,20 @@ def inventory_pages():
                                       ("Next level", "NEXTLEV"), ("Gold", "GOLD")]):
         L.append(tag("TEXT", ("TITLE", label), ("X", 52), ("Y", 70 + 12 * k), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", "0"), ("OBJNAME", obj), ("X", 140), ("Y", 70 + 12 * k), ("NOHEIGHT", 1)))
+    # The worn things: the name on the row, its description (or the flask's uses) in the
+    # small font below it, clear of the icons at the right.
     for k, (label, idx, desc, cmd) in enumerate([("Weapon", "WEAPONIDX", "WEAPONDESC", "*WEAPON"),
                                                  ("Armour", "ARMORIDX", "ARMORDESC", "*ARMOR"),
-                                                 ("Potion", "POTIONIDX", "POTIONDESC", None),
-                                                 ("Shield", "SHIELDIDX", None, "*SHIELD")]):
-        y = 134 + 14 * k
-        L.append(tag("BUTTON", ("TITLE", label), ("PAGE", cmd or "*INV"), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
+                                                 ("Potion", "POTIONIDX", "POTIONDESC", "*INV")]):
+        y = 130 + 22 * k
+        L.append(tag("BUTTON", ("TITLE", label), ("PAGE", cmd), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
-        if desc:
-            L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 180), ("Y", y + 1),
-                         ("NOHEIGHT", 1), ("WIDTH", 60)))
+        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 120), ("Y", y + 11),
+                     ("NOHEIGHT", 1), ("WIDTH", 118)))
+    # "Shield" opens the armour tab; the number under the flask icon is its drinks left.
+    L.append(tag("BUTTON", ("TITLE", "Shield"), ("PAGE", "*SHIELD"), ("X", 200), ("Y", 84), ("NOHEIGHT", 1)))
+    L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "SHIELDIDX"), ("FONT", "gf_version"), ("ALIGN", "CENTER"),
+                 ("X", 260), ("Y", 192), ("NOHEIGHT", 1)))
     L.append(tag("BUTTON", ("TITLE", "Level up"), ("PAGE", "*LEVEL"), ("X", 200), ("Y", 70), ("NOHEIGHT", 1)))
     for k, (cmd, title) in enumerate(tabs):
         L.append(tag("BUTTON", ("TITLE", title), ("PAGE", cmd), ("X", 60 + 70 * k), ("Y", 210), ("NOHEIGHT", 1),

@@ -97,7 +97,7 @@ TEST(InventoryEndToEnd, TheBookTakesTheCoatOffAndTheZoomMapShowsTheLevel) {
   ASSERT_EQ(RunDunmar(dir, "at 5000 capture walk.png\n"
                            "at 5100 key down 194\nat 5150 key up 194\n"
                            "at 6500 capture sheet.png\n"
-                           "at 6600 pen down 60 139\nat 6650 pen up 60 139\n"
+                           "at 6600 pen down 60 134\nat 6650 pen up 60 134\n"
                            "at 7000 capture grid.png\n"
                            "at 7100 pen down 194 108\nat 7150 pen up 194 108\n"
                            "at 7300 pen down 64 46\nat 7350 pen up 64 46\n"

@@ -2,6 +2,7 @@
 // the quest log, keys and taps, the message box, the fades, and the item grid with using,
 // wearing and dropping items.
 #include <string>
+#include <vector>
 
 #include "core/ini.h"
 #include "game/inventory_state.h"
@@ -9,6 +10,7 @@
 #include "gfx/spritelayer.h"
 #include "inventory_demo_fixture.h"
 #include "story/story_records.h"
+#include "ui/ui_gfx.h"
 
 namespace invtest {
 namespace {
@@ -89,6 +91,58 @@ TEST_F(InventoryTest, SheetShowsTheHeroAndCapsTheMoney) {
     EXPECT_EQ(TextOf(s->PageSet(), u"SHIELDIDX"), "5");  // the container's uses
     EXPECT_NE(s->SheetIcon(InventoryState::KIND_WEAPON), nullptr);
     EXPECT_NE(s->SheetIcon(InventoryState::KIND_POTION), nullptr);
+  }
+}
+
+// What the sheet draws on the demo data with the start kit worn (stick, coat, flask): no
+// two texts and no text and worn-item icon cover each other, and the flask's uses are not
+// drawn on the line of the "Shield" label.
+TEST_F(InventoryTest, SheetTextsAndIconsDoNotCoverEachOther) {
+  Start();
+  ASSERT_NE(hero()->weapon, nullptr);
+  ASSERT_NE(hero()->armor, nullptr);
+  InventoryState* s = Open(0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(TextOf(s->PageSet(), u"ARMORIDX"), "Leather coat");
+  struct Box {
+    std::string what;
+    int32_t left, top, right, bottom;
+  };
+  std::vector<Box> boxes;
+  const SpriteLayer* page_layer = s->PageLayer();
+  UiPage* page = UiPageSet_CurrentPage(s->PageSet());
+  ASSERT_NE(page, nullptr);
+  for (UiControl* c : page->controls) {
+    if (c->kind != UI_KIND_TEXT && c->kind != UI_KIND_BUTTON) continue;
+    if (c->text.find_first_not_of(u' ') == std::u16string::npos || c->hit_width <= 0 || c->hit_height <= 0) continue;
+    const int32_t left = page_layer->x + c->hit_left, top = page_layer->y + c->hit_top;
+    boxes.push_back({Narrow(c->text), left, top, left + c->hit_width, top + c->hit_height});
+  }
+  const SpriteLayer* icons = s->IconLayer();
+  for (int32_t kind : {int32_t{InventoryState::KIND_WEAPON}, int32_t{InventoryState::KIND_ARMOR},
+                       int32_t{InventoryState::KIND_POTION}}) {
+    const Sprite* icon = s->SheetIcon(kind);
+    ASSERT_NE(icon, nullptr) << kind;
+    const int32_t left = icons->x + icon->x, top = icons->y + icon->y;
+    boxes.push_back({"icon " + std::to_string(kind), left, top, left + UiGfx_SpriteWidth(icon),
+                     top + UiGfx_SpriteHeight(icon)});
+  }
+  for (const char* must : {"Stick", "A sturdy stick.", "Leather coat", "Worn but warm.", "Flask", "5 / 5", "5"}) {
+    bool found = false;
+    for (const Box& b : boxes) found = found || b.what == must;
+    EXPECT_TRUE(found) << must;
+  }
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box &a = boxes[i], &b = boxes[j];
+      const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+      EXPECT_TRUE(apart) << "\"" << a.what << "\" and \"" << b.what << "\"";
+    }
+  UiControl* uses = UiPage_FindControl(page, u"SHIELDIDX");
+  ASSERT_NE(uses, nullptr);
+  for (UiControl* c : page->controls) {
+    if (c->text != u"Shield") continue;
+    EXPECT_TRUE(c->hit_top + c->hit_height <= uses->hit_top || uses->hit_top + uses->hit_height <= c->hit_top);
   }
 }
 
