@@ -10,6 +10,7 @@
 #include "game/action_player.h"
 #include "game/combat_state.h"
 #include "game/game_screen.h"
+#include "game/state_util.h"
 #include "game/states.h"
 #include "gfx/layer.h"
 #include "gfx/scene.h"
@@ -30,11 +31,6 @@
 
 namespace {
 
-void Report(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  plat::DebugOutput(text + "\n");
-}
-
 std::u16string Widen(const char* s) {
   std::u16string w;
   for (const char* p = s != nullptr ? s : ""; *p != 0; ++p) w.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
@@ -50,14 +46,6 @@ std::string Narrow(const char16_t* s) {
 std::string Cut(std::string s) {
   if (s.size() > kCombatNameMax) s.resize(kCombatNameMax);
   return s;
-}
-
-template <typename L>
-void DeleteLayer(L*& layer) {
-  if (layer == nullptr) return;
-  if (layer->scene != nullptr) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
-  layer = nullptr;
 }
 
 // Values of "combat/combat_layout.ini", section "COMBAT" (0 when absent).

@@ -11,6 +11,7 @@
 #include "game/game_screen.h"
 #include "game/menu_io.h"
 #include "game/save_slots.h"
+#include "game/state_util.h"
 #include "game/states.h"
 #include "game/world_adapter.h"
 #include "gfx/imagecache.h"
@@ -51,11 +52,6 @@ const char16_t* const kSaveFailedText = u"The game could not be saved.";
 const char16_t* const kLoadFailedText = u"This savegame cannot be loaded.";
 const char16_t* const kOverwriteText = u"Overwrite savegame ?";
 
-void Report(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  plat::DebugOutput(text + "\n");
-}
-
 std::string ReadText(const char* path) {
   std::vector<uint8_t> bytes;
   if (!StoryReadFile(path, bytes)) return std::string();
@@ -67,21 +63,6 @@ std::u16string Widen(const char* text) {
   for (const char* p = text != nullptr ? text : ""; *p != 0; ++p)
     out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
   return out;
-}
-
-void DestroySet(UiPageSet*& set) {
-  if (set == nullptr) return;
-  UiPageSet_Suspend(set);
-  delete set;
-  set = nullptr;
-}
-
-template <typename L>
-void DeleteLayer(L*& layer) {
-  if (layer == nullptr) return;
-  if (layer->scene != nullptr) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
-  layer = nullptr;
 }
 
 // "*SLOT1" to "*SLOT7": the slot index 0..6, or -1 for any other command.

@@ -13,6 +13,7 @@
 #include "frame/input.h"
 #include "frame/shell.h"
 #include "game/game_screen.h"
+#include "game/state_util.h"
 #include "game/states.h"
 #include "gfx/font.h"
 #include "gfx/imagecache.h"
@@ -44,26 +45,6 @@ constexpr int32_t kMessageSteps = 100;
 constexpr int32_t kIconKind = 10;
 const char16_t* const kMarkerSprite = u"menus\\inv\\inv_active.spr";
 const char16_t* const kBoxSprite = u"menus\\inv\\infobox.spr";
-
-void Report(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  plat::DebugOutput(text + "\n");
-}
-
-void DestroySet(UiPageSet*& set) {
-  if (set == nullptr) return;
-  UiPageSet_Suspend(set);
-  delete set;
-  set = nullptr;
-}
-
-template <typename L>
-void DeleteLayer(L*& layer) {
-  if (layer == nullptr) return;
-  if (layer->scene != nullptr) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
-  layer = nullptr;
-}
 
 SpriteLayer* AddLayer(Scene* scene, int32_t x, int32_t y, int32_t w, int32_t h, int32_t z) {
   auto* layer = new SpriteLayer();

@@ -12,6 +12,7 @@
 #include "game/game_screen.h"
 #include "game/menu_io.h"
 #include "game/save_slots.h"
+#include "game/state_util.h"
 #include "game/states.h"
 #include "game/talk_state.h"
 #include "game/world_adapter.h"
@@ -69,19 +70,6 @@ struct Selection {
 constexpr Selection kSelections[5] = {{4, 4, 1}, {2, 2, 3}, {1, 1, 2}, {3, 3, 4}, {5, 5, 0}};
 // The character (section "CHARACTER_%d" of "characters.ini") of each start kind 1..5.
 constexpr int32_t kCharacterOfKind[6] = {0, 1, 3, 2, 4, 5};
-
-void Report(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  plat::DebugOutput(text + "\n");
-}
-
-template <typename L>
-void DeleteLayer(L*& layer) {
-  if (layer == nullptr) return;
-  if (layer->scene != nullptr) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
-  layer = nullptr;
-}
 
 // The number 1..5 after a prefix ("*CHARSEL_3" -> 3), or 0.
 int32_t NumberAfter(const std::u16string& target, const std::u16string& prefix) {

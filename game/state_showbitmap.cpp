@@ -10,6 +10,7 @@
 #include "core/ini.h"
 #include "core/text.h"
 #include "game/game_screen.h"
+#include "game/state_util.h"
 #include "game/states.h"
 #include "gfx/font.h"
 #include "gfx/scene.h"
@@ -28,14 +29,6 @@ constexpr int32_t kTextZ = 1502;
 constexpr size_t kTextMax = 2047;
 constexpr int32_t kTextWidth = 220;
 const char* const kLastEnding = "screens/End2.bmp";
-
-template <typename L>
-void DeleteLayer(L*& layer) {
-  if (layer == nullptr) return;
-  if (layer->scene != nullptr) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
-  layer = nullptr;
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "game/combat_rules.h"
 #include "game/combat_screens.h"
 #include "game/game_screen.h"
+#include "game/state_util.h"
 #include "game/states.h"
 #include "gfx/imagecache.h"
 #include "gfx/scene.h"
@@ -28,14 +29,6 @@ namespace {
 
 constexpr int32_t kItemIconKind = 10;
 constexpr uint32_t kFadeFlags = ALPHA_LAYER | ALPHA_AUTO;
-
-template <typename L>
-void DeleteLayer(L*& layer) {
-  if (layer == nullptr) return;
-  if (layer->scene != nullptr) Scene_DeleteLayer(layer->scene, layer);
-  else delete layer;
-  layer = nullptr;
-}
 
 std::string Pair(int32_t a, int32_t b) { return std::to_string(a) + " : " + std::to_string(b); }
 
