@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_demo_game.h"
 #include "core/filesystem.h"
 #include "frame/screen.h"
 #include "frame/shell.h"
@@ -32,44 +33,14 @@ StoryWorld* CreateFightWorld() {
   LoadGfxIni(world);
   return world;
 }
-void DestroyFightWorld(StoryWorld* w) { delete w; }
-void* FightLevelOf(StoryWorld* w) { return w->currentLevel; }
 
 constexpr uint32_t kCrow = 0x200;
 
-struct Fight {
-  std::filesystem::path root;
-  FileSystem files;
-  GameManager* manager = nullptr;
-  GameScreen* game = nullptr;
+struct Fight : bench::DemoGame {
   CombatState* combat = nullptr;
-  std::vector<uint16_t> frame = std::vector<uint16_t>(320 * 240);
 
-  Fight() {
-    root = std::filesystem::temp_directory_path() / "granary_bench_combat";
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    std::filesystem::copy(DEMO_DIR, root, std::filesystem::copy_options::recursive, ec);
-    if (ec) return;
-    std::filesystem::remove_all(root / "savegame", ec);
-    plat::SetProgramFolder(root.string());
-    plat::SetAvailablePhysicalMemory(64ull << 20);
-    FileSystem_Init(&files);
-    g_fileSystem = &files;
-    Scene_InstallFrameOps();
-    Caches_Create(&files);
-    StoryWorldOps ops;
-    ops.create = CreateFightWorld;
-    ops.destroy = DestroyFightWorld;
-    ops.current_level = FightLevelOf;
-    GameManager_SetStoryWorldOps(ops);
-    manager = new GameManager();
-    g_gameManager = manager;
-    if (StoryWorld_LoadStoryFiles(manager->world, "Story") != 1) return;
-    game = new GameScreen(nullptr, "Game");
-    ScreenManager_AddScreen(manager, game);
-    ScreenManager_SwitchScreen(manager, "Game", 0);
-    GameScreen_SwitchState(game, "Walking", 0);
+  Fight() : DemoGame("granary_bench_combat", CreateFightWorld) {
+    if (game == nullptr) return;
     StoryWorld* world = manager->world;
     MapHero* hero = GameScreen_Hero(game);
     M_MONSTER* record = StoryWorld_FindMonsterByUid(world, kCrow);
@@ -87,19 +58,6 @@ struct Fight {
     GameScreen_SwitchState(game, "Combat2", reinterpret_cast<intptr_t>(monster));
     combat = dynamic_cast<CombatState*>(game->current_state);
   }
-  ~Fight() {
-    if (manager != nullptr) {
-      ScreenManager_ClearScreens(manager);
-      delete manager;
-    }
-    g_gameManager = nullptr;
-    g_currentScreen = nullptr;
-    Caches_Destroy();
-    g_fileSystem = nullptr;
-    FileSystem_Destroy(&files);
-    plat::ClearAvailablePhysicalMemory();
-  }
-
   // Keeps the strike and both sprites' animations going, then runs and draws a frame as
   // the shell does.
   void Frame() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_demo_game.h"
 #include "core/filesystem.h"
 #include "frame/screen.h"
 #include "frame/shell.h"
@@ -24,60 +25,17 @@
 namespace {
 
 StoryWorld* CreateWorld() { return new StoryWorld(0, RegionWorldModel()); }
-void DestroyWorld(StoryWorld* w) { delete w; }
-void* LevelOf(StoryWorld* w) { return w->currentLevel; }
 
 // The game screen entered on a copy of the demo folder, walking on "Green" (20 x 15 cells,
 // trees, walls, objects and an animated well) under rain.
-struct Game {
-  std::filesystem::path root;
-  FileSystem files;
-  GameManager* manager = nullptr;
-  GameScreen* game = nullptr;
-  std::vector<uint16_t> frame = std::vector<uint16_t>(320 * 240);
+struct Game : bench::DemoGame {
   bool ok = false;
 
-  Game() {
-    root = std::filesystem::temp_directory_path() / "granary_bench_game";
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    std::filesystem::copy(DEMO_DIR, root, std::filesystem::copy_options::recursive, ec);
-    if (ec) return;
-    std::filesystem::remove_all(root / "savegame", ec);
-    plat::SetProgramFolder(root.string());
-    plat::SetAvailablePhysicalMemory(64ull << 20);
-    FileSystem_Init(&files);
-    g_fileSystem = &files;
-    Scene_InstallFrameOps();
-    Caches_Create(&files);
-    StoryWorldOps ops;
-    ops.create = CreateWorld;
-    ops.destroy = DestroyWorld;
-    ops.current_level = LevelOf;
-    GameManager_SetStoryWorldOps(ops);
-    manager = new GameManager();
-    g_gameManager = manager;
-    if (StoryWorld_LoadStoryFiles(manager->world, "Story") != 1) return;
-    game = new GameScreen(nullptr, "Game");
-    ScreenManager_AddScreen(manager, game);
-    ScreenManager_SwitchScreen(manager, "Game", 0);
-    GameScreen_SwitchState(game, "Walking", 0);
+  Game() : DemoGame("granary_bench_game", CreateWorld) {
+    if (game == nullptr) return;
     GameScreen_SetWeather(game, 2);
     ok = game->current_state != nullptr && game->loaded_level != nullptr;
   }
-  ~Game() {
-    if (manager != nullptr) {
-      ScreenManager_ClearScreens(manager);
-      delete manager;
-    }
-    g_gameManager = nullptr;
-    g_currentScreen = nullptr;
-    Caches_Destroy();
-    g_fileSystem = nullptr;
-    FileSystem_Destroy(&files);
-    plat::ClearAvailablePhysicalMemory();
-  }
-
   // One frame as the shell draws it: update and animation steps, camera and streaming,
   // the render of the dirty parts.
   void Frame() {
