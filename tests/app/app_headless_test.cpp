@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,29 +39,7 @@ fs::path Scratch(const std::string& name) {
   return d;
 }
 
-// Width, height and RGB bytes of a PNG that EncodePngRgb565 wrote (8-bit RGB, filter 0).
-bool DecodePng(const fs::path& file, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-  if (png.size() < 33) return false;
-  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
-  *w = be32(16);
-  *h = be32(20);
-  std::vector<uint8_t> z;
-  for (size_t off = 8; off + 12 <= png.size();) {
-    uint32_t len = be32(off);
-    if (off + 12 + len > png.size()) return false;
-    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
-      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
-    off += 12 + len;
-  }
-  std::vector<uint8_t> raw(size_t(*h) * (1 + size_t(*w) * 3));
-  uLongf n = raw.size();
-  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
-  rgb->clear();
-  for (uint32_t y = 0; y < *h; ++y) rgb->insert(rgb->end(), raw.begin() + long(y * (1 + *w * 3) + 1), raw.begin() + long((y + 1) * (1 + *w * 3)));
-  return true;
-}
+using e2e::DecodePng;
 
 TEST(Headless, TenVirtualSecondsEndWithZeroAndCaptureAFrame) {
   fs::path dir = Scratch("e2e_run");
@@ -105,22 +85,8 @@ TEST(Headless, EveryDevicePresetRunsNearTheWrap) {
 
 std::vector<std::string> CaptureHashes(const std::string& args, int* code);
 
-// Everything a run writes to stderr, and its exit code.
-std::string RunStderr(const std::string& args, int* code, const std::string& prefix = "") {
-  std::string out;
-  FILE* p = popen((prefix + std::string(DUNMAR_EXE) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  const int status = pclose(p);
-  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using e2e::ReadAll;
+using e2e::RunStderr;
 
 TEST(Headless, FatalDataErrorsReachStderrAndTheErrorFile) {
   struct Case {
@@ -136,16 +102,14 @@ TEST(Headless, FatalDataErrorsReachStderrAndTheErrorFile) {
       {"missing", "title/loading1.spr", "bmp = \"title/no_such_picture.bmp\"\n", "no_such_picture.bmp"},
   };
   for (const Case& c : cases) {
-    fs::path root = Scratch(std::string("e2e_fatal_") + c.name);
-    fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
-    fs::remove(root / "granary_error.txt");
+    fs::path root = e2e::DemoCopy(std::string("e2e_fatal_") + c.name);
     fs::create_directories((root / c.file).parent_path());
     std::ofstream(root / c.file, std::ios::binary) << c.content;
     int code = -1;
     const std::string err = RunStderr("--headless --root " + root.string() + " --until 8000", &code);
     EXPECT_EQ(code, 1) << c.name;
     EXPECT_NE(err.find(c.expected), std::string::npos) << c.name << ": " << err;
-    EXPECT_NE(ReadText(root / "granary_error.txt").find(c.expected), std::string::npos) << c.name;
+    EXPECT_NE(ReadAll(root / "granary_error.txt").find(c.expected), std::string::npos) << c.name;
   }
 }
 

@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/filesystem.h"
-#include "platform/files.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
 #include "world/actors.h"
 #include "world/hero.h"
 #include "world/region.h"
+#include "e2e_support.h"
 
 namespace {
 
@@ -31,47 +30,25 @@ constexpr uint32_t kCrow = 0x200;
 
 // Mean red, green and blue of a PNG that the headless capture wrote (8-bit RGB, filter 0).
 bool MeanColour(const fs::path& file, double rgb[3]) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-  if (png.size() < 33) return false;
-  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
-  const uint32_t w = be32(16), h = be32(20);
-  std::vector<uint8_t> z;
-  for (size_t off = 8; off + 12 <= png.size();) {
-    const uint32_t len = be32(off);
-    if (off + 12 + len > png.size()) return false;
-    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
-      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
-    off += 12 + len;
-  }
-  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
-  uLongf n = raw.size();
-  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> pixels;
+  if (!e2e::DecodePng(file, &w, &h, &pixels)) return false;
   double sum[3] = {0, 0, 0};
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) sum[c] += raw[size_t(y) * (1 + w * 3) + 1 + x * 3 + size_t(c)];
+      for (int c = 0; c < 3; ++c) sum[c] += pixels[size_t(y) * w * 3 + x * 3 + size_t(c)];
   for (int c = 0; c < 3; ++c) rgb[c] = sum[c] / (double(w) * h);
   return true;
 }
 
 int RunDunmar(const fs::path& dir, const std::string& script) {
-  std::ofstream(dir / "run.txt") << script;
-  const std::string cmd = std::string(DUNMAR_EXE) + " --headless --start-walking --root " + (dir / "root").string() +
-                          " --script " + (dir / "run.txt").string() + " --capture " + (dir / "cap").string() +
-                          " >>" + (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return e2e::RunHeadless(dir, "--start-walking", "run.txt", script);
 }
 
 // A fresh copy of the demo whose autosave is the new game's save, so the game saves again
 // when a run closes while a game is on.
 fs::path Prepare(const char* name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir / "cap");
-  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
-  fs::remove_all(dir / "root" / "savegame");
+  const fs::path dir = e2e::RunFolder(name);
   EXPECT_EQ(RunDunmar(dir, "at 5000 close\nuntil 6000\n"), 0);
   EXPECT_TRUE(fs::exists(dir / "root" / "savegame" / "newgame.gam"));
   fs::copy_file(dir / "root" / "savegame" / "newgame.gam", dir / "root" / "savegame" / "autosave.gam",
@@ -94,12 +71,7 @@ struct SavedHero {
 };
 
 bool ReadSave(const fs::path& root, const char* save, SavedHero* out) {
-  const std::string old_folder = plat::ProgramFolder();
-  plat::SetProgramFolder(root.string());
-  FileSystem files;
-  FileSystem_Init(&files);
-  FileSystem* old_fs = g_fileSystem;
-  g_fileSystem = &files;
+  const e2e::RootFiles on_root(root);
   bool ok = false;
   {
     StoryWorld world(0, RegionWorldModel());
@@ -117,9 +89,6 @@ bool ReadSave(const fs::path& root, const char* save, SavedHero* out) {
       }
     }
   }
-  g_fileSystem = old_fs;
-  FileSystem_Destroy(&files);
-  plat::SetProgramFolder(old_folder);
   return ok;
 }
 

@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -26,27 +23,9 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A copy of the demo data in a program folder of its own.
-fs::path DemoCopy(const std::string& name) {
-  fs::path root = fs::path(::testing::TempDir()) / name;
-  fs::remove_all(root);
-  fs::create_directories(root);
-  fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
-  fs::remove(root / "granary_error.txt");
-  return root;
-}
-
-// Everything a run writes to stderr, and its exit code.
-std::string RunStderr(const std::string& args, int* code) {
-  std::string out;
-  FILE* p = popen((std::string(DUNMAR_EXE) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  const int status = pclose(p);
-  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+using e2e::DemoCopy;
+using e2e::ReadAll;
+using e2e::RunStderr;
 
 void Put16(std::string& b, uint32_t v) {
   b.push_back(static_cast<char>(v & 255));
@@ -110,7 +89,7 @@ TEST(HeadlessFatal, AnUnsupportedTitlePictureIsToldAsUnsupported) {
   int code = -1;
   const std::string err = RunStderr("--headless --root " + root.string() + " --until 8000", &code);
   EXPECT_EQ(code, 1);
-  const std::string written = ReadBytes(root / "granary_error.txt");
+  const std::string written = ReadAll(root / "granary_error.txt");
   EXPECT_EQ(written.rfind("Unsupported bitmap file:\n", 0), 0u) << written;
   EXPECT_NE(written.find("rle8.bmp\nRLE8 compression"), std::string::npos) << written;
   EXPECT_EQ(written.find("Failed to open file"), std::string::npos) << written;
@@ -119,13 +98,13 @@ TEST(HeadlessFatal, AnUnsupportedTitlePictureIsToldAsUnsupported) {
 
 TEST(HeadlessFatal, APackMemberFailingItsCheckIsToldAsDamaged) {
   const fs::path root = DemoCopy("e2e_fatal_crc");
-  std::string zip = ReadBytes(root / "data.zip");
+  std::string zip = ReadAll(root / "data.zip");
   ASSERT_TRUE(BreakCrc(&zip, "title/loading1.rle"));
   WriteBytes(root / "data.zip", zip);
   int code = -1;
   const std::string err = RunStderr("--headless --root " + root.string() + " --until 8000", &code);
   EXPECT_EQ(code, 1);
-  const std::string written = ReadBytes(root / "granary_error.txt");
+  const std::string written = ReadAll(root / "granary_error.txt");
   EXPECT_EQ(written.rfind("Damaged file in the data pack:\n", 0), 0u) << written;
   EXPECT_NE(written.find("loading1.rle\nexiting application."), std::string::npos) << written;
   EXPECT_NE(err.find("Damaged file in the data pack:"), std::string::npos) << err;

@@ -14,46 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "core/filesystem.h"
-#include "platform/files.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
 #include "world/hero.h"
 #include "world/region.h"
+#include "e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// RGB bytes of a PNG that the headless capture wrote (8-bit RGB, filter 0 rows).
-bool ReadCapture(const fs::path& file, std::vector<uint8_t>* rgb) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-  if (png.size() < 33) return false;
-  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
-  const uint32_t w = be32(16), h = be32(20);
-  std::vector<uint8_t> z;
-  for (size_t off = 8; off + 12 <= png.size();) {
-    const uint32_t len = be32(off);
-    if (off + 12 + len > png.size()) return false;
-    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
-      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
-    off += 12 + len;
-  }
-  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
-  uLongf n = raw.size();
-  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
-  rgb->clear();
-  for (uint32_t y = 0; y < h; ++y)
-    rgb->insert(rgb->end(), raw.begin() + long(y * (1 + w * 3) + 1), raw.begin() + long((y + 1) * (1 + w * 3)));
-  return true;
-}
-
-double Mean(const std::vector<uint8_t>& rgb) {
-  double sum = 0;
-  for (uint8_t v : rgb) sum += v;
-  return rgb.empty() ? 0 : sum / static_cast<double>(rgb.size());
-}
+using e2e::Mean;
+using e2e::ReadCapture;
 
 size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   size_t n = 0;
@@ -62,20 +34,11 @@ size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 }
 
 int RunDunmar(const fs::path& dir, const std::string& script) {
-  std::ofstream(dir / "run.txt") << script;
-  const std::string cmd = std::string(DUNMAR_EXE) + " --headless --start-walking --root " + (dir / "root").string() +
-                          " --script " + (dir / "run.txt").string() + " --capture " + (dir / "cap").string() +
-                          " >>" + (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return e2e::RunHeadless(dir, "--start-walking", "run.txt", script);
 }
 
 TEST(GameWalkEndToEnd, NewGameWalksOntoATriggerThatTeleportsToTheMill) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_walk_e2e";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "cap");
-  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
-  fs::remove_all(dir / "root" / "savegame");  // a new game, not an earlier run's autosave
+  const fs::path dir = e2e::RunFolder("dunmar_walk_e2e");  // a new game, not an earlier run's autosave
 
   // A first run writes the new game's save; as an autosave it makes the game save again
   // when the second run closes.
@@ -100,12 +63,7 @@ TEST(GameWalkEndToEnd, NewGameWalksOntoATriggerThatTeleportsToTheMill) {
   EXPECT_GT(Differing(green, mill), green.size() / 4);
 
   // The save of the second run's end, read back through the story and save readers.
-  const std::string old_folder = plat::ProgramFolder();
-  plat::SetProgramFolder((dir / "root").string());
-  FileSystem files;
-  FileSystem_Init(&files);
-  FileSystem* old_fs = g_fileSystem;
-  g_fileSystem = &files;
+  const e2e::RootFiles on_root(dir / "root");
   {
     StoryWorld world(0, RegionWorldModel());
     ASSERT_EQ(StoryWorld_LoadStoryFiles(&world, "Story"), 1);
@@ -124,9 +82,6 @@ TEST(GameWalkEndToEnd, NewGameWalksOntoATriggerThatTeleportsToTheMill) {
       flowers = flowers || (c.x == 12 && c.y == 6 && c.layer == 1 && c.value == 1);
     EXPECT_TRUE(flowers);
   }
-  g_fileSystem = old_fs;
-  FileSystem_Destroy(&files);
-  plat::SetProgramFolder(old_folder);
 }
 
 // A story without a level and a damaged region file end the game with a message that
@@ -146,10 +101,7 @@ TEST(GameWalkEndToEnd, AStoryWithoutLevelsOrADamagedRegionFileIsFatal) {
       {"region", "Story/00000100.rgn", "damaged", "00000100.rgn"},
   };
   for (const Case& c : cases) {
-    const fs::path root = fs::path(::testing::TempDir()) / (std::string("dunmar_game_fatal_") + c.name);
-    fs::remove_all(root);
-    fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
-    fs::remove(root / "granary_error.txt");
+    const fs::path root = e2e::DemoCopy(std::string("dunmar_game_fatal_") + c.name);
     fs::create_directories((root / c.file).parent_path());
     std::ofstream(root / c.file, std::ios::binary) << c.content;
     const fs::path out = root / "stderr.txt";

@@ -14,60 +14,23 @@
 #include <string>
 #include <vector>
 
-#include "core/filesystem.h"
-#include "platform/files.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
 #include "world/hero.h"
 #include "world/region.h"
+#include "e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 int RunDunmar(const fs::path& dir, const std::string& name, const std::string& script) {
-  std::ofstream(dir / (name + ".txt")) << script;
-  const std::string cmd = std::string(DUNMAR_EXE) + " --headless --root " + (dir / "root").string() + " --script " +
-                          (dir / (name + ".txt")).string() + " --capture " + (dir / "cap").string() + " >>" +
-                          (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return e2e::RunHeadless(dir, "", name + ".txt", script);
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// RGB bytes of a PNG that the headless capture wrote (8-bit RGB, filter 0 rows).
-bool ReadCapture(const fs::path& file, std::vector<uint8_t>* rgb) {
-  const std::string s = ReadAll(file);
-  const std::vector<uint8_t> png(s.begin(), s.end());
-  if (png.size() < 33) return false;
-  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
-  const uint32_t w = be32(16), h = be32(20);
-  std::vector<uint8_t> z;
-  for (size_t off = 8; off + 12 <= png.size();) {
-    const uint32_t len = be32(off);
-    if (off + 12 + len > png.size()) return false;
-    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
-      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
-    off += 12 + len;
-  }
-  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
-  uLongf n = raw.size();
-  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
-  rgb->clear();
-  for (uint32_t y = 0; y < h; ++y)
-    rgb->insert(rgb->end(), raw.begin() + long(y * (1 + w * 3) + 1), raw.begin() + long((y + 1) * (1 + w * 3)));
-  return true;
-}
-
-double Mean(const std::vector<uint8_t>& rgb) {
-  double sum = 0;
-  for (uint8_t v : rgb) sum += v;
-  return rgb.empty() ? 0 : sum / static_cast<double>(rgb.size());
-}
+using e2e::Mean;
+using e2e::ReadAll;
+using e2e::ReadCapture;
 
 struct SavedHero {
   uint32_t level = 0;
@@ -80,12 +43,7 @@ struct SavedHero {
 
 // A save read back through the story and save readers.
 bool ReadSave(const fs::path& root, const char* path, SavedHero* out) {
-  const std::string old_folder = plat::ProgramFolder();
-  plat::SetProgramFolder(root.string());
-  FileSystem files;
-  FileSystem_Init(&files);
-  FileSystem* old_fs = g_fileSystem;
-  g_fileSystem = &files;
+  const e2e::RootFiles on_root(root);
   bool ok = false;
   {
     StoryWorld world(0, RegionWorldModel());
@@ -103,18 +61,11 @@ bool ReadSave(const fs::path& root, const char* path, SavedHero* out) {
       }
     }
   }
-  g_fileSystem = old_fs;
-  FileSystem_Destroy(&files);
-  plat::SetProgramFolder(old_folder);
   return ok;
 }
 
 TEST(MenuIoEndToEnd, ANewGameSavedInSlotTwoLoadsAgainAfterARestart) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_menu_io_e2e";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "cap");
-  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
-  fs::remove_all(dir / "root" / "savegame");
+  const fs::path dir = e2e::RunFolder("dunmar_menu_io_e2e");
 
   // The menu stands from about 4 s. "New game" opens the selection, the third portrait
   // its page, "Start the tale" the game; Escape opens the menu again, "Save game" the
@@ -198,12 +149,8 @@ TEST(MenuIoEndToEnd, ANewGameSavedInSlotTwoLoadsAgainAfterARestart) {
 // the failure instead of "Game Saved.", leaves "io.ini" as it was, and the scripted run
 // ends with an error.
 TEST(MenuIoEndToEnd, AFailedSaveIsShownLeavesTheIndexAndFailsTheRun) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_menu_io_e2e_fail";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "cap");
-  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
+  const fs::path dir = e2e::RunFolder("dunmar_menu_io_e2e_fail");
   const fs::path saves = dir / "root" / "savegame";
-  fs::remove_all(saves);
   fs::create_directories(saves / "save1.dat" / "blocked");
   const std::string index = "[savedata]\r\ndata = 0, \"\", \"\", 1, \"\"\r\ndata = 5000, \"Meadow\", \"Level 1\", 1, \"Old\"\r\n";
   std::ofstream(saves / "io.ini", std::ios::binary) << index;

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "core/filesystem.h"
-#include "platform/files.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
 #include "world/hero.h"
 #include "world/region.h"
+#include "e2e_support.h"
 
 namespace {
 
@@ -29,25 +28,8 @@ namespace fs = std::filesystem;
 
 // RGB bytes of a PNG the headless capture wrote (8-bit RGB, filter 0 rows).
 bool ReadPng(const fs::path& file, std::vector<uint8_t>* rgb, uint32_t* width) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-  if (png.size() < 33) return false;
-  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
-  const uint32_t w = be32(16), h = be32(20);
-  std::vector<uint8_t> z;
-  for (size_t off = 8; off + 12 <= png.size();) {
-    const uint32_t len = be32(off);
-    if (off + 12 + len > png.size()) return false;
-    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
-      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
-    off += 12 + len;
-  }
-  std::vector<uint8_t> raw(size_t(h) * (1 + size_t(w) * 3));
-  uLongf n = raw.size();
-  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
-  rgb->clear();
-  for (uint32_t y = 0; y < h; ++y)
-    rgb->insert(rgb->end(), raw.begin() + long(y * (1 + w * 3) + 1), raw.begin() + long((y + 1) * (1 + w * 3)));
+  uint32_t w = 0, h = 0;
+  if (!e2e::DecodePng(file, &w, &h, rgb)) return false;
   *width = w;
   return true;
 }
@@ -91,20 +73,11 @@ const char* const kScript =
     "until 13000\n";
 
 int RunDunmar(const fs::path& dir, const std::string& args, const std::string& script) {
-  std::ofstream(dir / "run.txt") << script;
-  const std::string cmd = std::string(DUNMAR_EXE) + " --headless " + args + " --root " + (dir / "root").string() +
-                          " --script " + (dir / "run.txt").string() + " --capture " + (dir / "cap").string() +
-                          " >>" + (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return e2e::RunHeadless(dir, args, "run.txt", script);
 }
 
 TEST(PlayWalkTalk, WalkToTheElderTalkTakeTheLetterAndWalkOn) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "dunmar_play_walk_talk";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "cap");
-  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
-  fs::remove_all(dir / "root" / "savegame");
+  const fs::path dir = e2e::RunFolder("dunmar_play_walk_talk");
 
   // A first run writes the new game's save; as the autosave it makes the second run save
   // again when it closes.
@@ -128,12 +101,7 @@ TEST(PlayWalkTalk, WalkToTheElderTalkTakeTheLetterAndWalkOn) {
   EXPECT_LT(DifferingRows(before, walking, w, 0, 240), size_t(w) * 3 * 4);
   EXPECT_GT(DifferingRows(start, before, w, 0, 240), size_t(w) * 3 * 4);  // the hero walked
 
-  const std::string old_folder = plat::ProgramFolder();
-  plat::SetProgramFolder((dir / "root").string());
-  FileSystem files;
-  FileSystem_Init(&files);
-  FileSystem* old_fs = g_fileSystem;
-  g_fileSystem = &files;
+  const e2e::RootFiles on_root(dir / "root");
   {
     StoryWorld world(0, RegionWorldModel());
     ASSERT_EQ(StoryWorld_LoadStoryFiles(&world, "Story"), 1);
@@ -155,9 +123,6 @@ TEST(PlayWalkTalk, WalkToTheElderTalkTakeTheLetterAndWalkOn) {
       EXPECT_EQ(f->nValue, 1u);
     }
   }
-  g_fileSystem = old_fs;
-  FileSystem_Destroy(&files);
-  plat::SetProgramFolder(old_folder);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+#pragma once
+// Support the end-to-end tests share: the program run headless on a folder of its own, a
+// fresh copy of the demo data, the PNG captures a run writes, and the program folder and
+// file system pointed at a run's root so the story and save readers can read what it wrote.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/filesystem.h"
+#include "platform/files.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Width, height and RGB bytes of a PNG that the headless capture wrote (8-bit RGB, filter 0
+// rows).
+inline bool DecodePng(const fs::path& file, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb) {
+  const std::string s = ReadAll(file);
+  const std::vector<uint8_t> png(s.begin(), s.end());
+  if (png.size() < 33) return false;
+  auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | uint32_t(png[o + 2]) << 8 | png[o + 3]; };
+  *w = be32(16);
+  *h = be32(20);
+  std::vector<uint8_t> z;
+  for (size_t off = 8; off + 12 <= png.size();) {
+    const uint32_t len = be32(off);
+    if (off + 12 + len > png.size()) return false;
+    if (std::string(reinterpret_cast<const char*>(&png[off + 4]), 4) == "IDAT")
+      z.insert(z.end(), png.begin() + long(off + 8), png.begin() + long(off + 8 + len));
+    off += 12 + len;
+  }
+  std::vector<uint8_t> raw(size_t(*h) * (1 + size_t(*w) * 3));
+  uLongf n = raw.size();
+  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return false;
+  rgb->clear();
+  for (uint32_t y = 0; y < *h; ++y)
+    rgb->insert(rgb->end(), raw.begin() + long(y * (1 + *w * 3) + 1), raw.begin() + long((y + 1) * (1 + *w * 3)));
+  return true;
+}
+
+// RGB bytes of a capture.
+inline bool ReadCapture(const fs::path& file, std::vector<uint8_t>* rgb) {
+  uint32_t w = 0, h = 0;
+  return DecodePng(file, &w, &h, rgb);
+}
+
+// The mean of all bytes of a picture (0 for none).
+inline double Mean(const std::vector<uint8_t>& rgb) {
+  double sum = 0;
+  for (uint8_t v : rgb) sum += v;
+  return rgb.empty() ? 0 : sum / static_cast<double>(rgb.size());
+}
+
+// A folder `name` under the scratch folder holding "cap" for captures and "root", a fresh
+// copy of the demo data without its "savegame" folder, so a run starts a new game.
+inline fs::path RunFolder(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cap");
+  fs::copy(DEMO_DIR, dir / "root", fs::copy_options::recursive);
+  fs::remove_all(dir / "root" / "savegame");
+  return dir;
+}
+
+// A copy of the demo data in a program folder `name` of its own under the scratch folder,
+// without an error file.
+inline fs::path DemoCopy(const std::string& name) {
+  fs::path root = fs::path(::testing::TempDir()) / name;
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
+  fs::remove(root / "granary_error.txt");
+  return root;
+}
+
+// Runs the program headless on `dir`/root with `script` (written to `dir`/`script_name`),
+// capturing into `dir`/cap, its output appended to `dir`/out.txt; `args` come before the
+// root. The exit code, or -1 when the program did not exit.
+inline int RunHeadless(const fs::path& dir, const std::string& args, const std::string& script_name,
+                       const std::string& script) {
+  std::ofstream(dir / script_name) << script;
+  const std::string cmd = std::string(DUNMAR_EXE) + " --headless" + (args.empty() ? "" : " " + args) + " --root " +
+                          (dir / "root").string() + " --script " + (dir / script_name).string() + " --capture " +
+                          (dir / "cap").string() + " >>" + (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Everything a run writes to stderr, and its exit code; `prefix` goes before the program
+// on the command line.
+inline std::string RunStderr(const std::string& args, int* code, const std::string& prefix = "") {
+  std::string out;
+  FILE* p = popen((prefix + std::string(DUNMAR_EXE) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  const int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+// The program folder and the file system on `root` while it lives, the earlier ones back
+// afterwards.
+class RootFiles {
+ public:
+  explicit RootFiles(const fs::path& root) : old_folder_(plat::ProgramFolder()) {
+    plat::SetProgramFolder(root.string());
+    FileSystem_Init(&files_);
+    old_fs_ = g_fileSystem;
+    g_fileSystem = &files_;
+  }
+  ~RootFiles() {
+    g_fileSystem = old_fs_;
+    FileSystem_Destroy(&files_);
+    plat::SetProgramFolder(old_folder_);
+  }
+  RootFiles(const RootFiles&) = delete;
+  RootFiles& operator=(const RootFiles&) = delete;
+
+ private:
+  std::string old_folder_;
+  FileSystem files_;
+  FileSystem* old_fs_ = nullptr;
+};
+
+}  // namespace e2e
