@@ -25,7 +25,12 @@ struct Services {
   bool has_fatal_written = false;
 };
 
-// UTF-8 for the terminal.
+Services& V() {
+  static Services* v = new Services;
+  return *v;
+}
+}  // namespace
+
 std::string Utf8(std::u16string_view w) {
   std::string out;
   for (char16_t c : w) {
@@ -42,11 +47,6 @@ std::string Utf8(std::u16string_view w) {
   }
   return out;
 }
-Services& V() {
-  static Services* v = new Services;
-  return *v;
-}
-}  // namespace
 
 void DebugOutput(const std::string& text) {
   static const bool to_stderr = std::getenv("GRANARY_DEBUG") != nullptr;

@@ -70,5 +70,7 @@ void NoteFatalWritten(const std::u16string& text);
 // Control characters (other than line feeds) as \xNN, so that a name read out of a
 // damaged file cannot garble what is shown or written.
 std::u16string EscapeControls(std::u16string_view text);
+// UTF-8 of wide text, for the terminal and the window system.
+std::string Utf8(std::u16string_view text);
 
 }  // namespace plat

@@ -20,23 +20,6 @@ namespace plat {
 
 namespace {
 
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 // Host keys to the device's virtual keys; 0 for keys the device does not have.
 int32_t VirtualKey(SDL_Keycode k) {
   switch (k) {
@@ -193,7 +176,7 @@ class SdlBackend final : public Backend {
     Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
     if ((flags & 0xF0) == MB_ICONEXCLAMATION_) kind = SDL_MESSAGEBOX_WARNING;
     if ((flags & 0xF0) == MB_ICONHAND_) kind = SDL_MESSAGEBOX_ERROR;
-    const std::string t = Narrow(text), c = Narrow(caption);
+    const std::string t = Utf8(text), c = Utf8(caption);
     SDL_ShowSimpleMessageBox(kind, c.c_str(), t.c_str(), window_);  // the text is on stderr as well
     unseen_ = true;
     return 1;
