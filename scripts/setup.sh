@@ -11,6 +11,8 @@ PACKAGES=(
   zip
   xvfb
 )
+# GRANARY_CCACHE=1 (developers with several work trees): compile through ccache.
+if [ "${GRANARY_CCACHE:-0}" = "1" ]; then PACKAGES+=(ccache); fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
