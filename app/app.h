@@ -12,9 +12,3 @@ void App_InstallServices();
 //        [--headless [--script FILE] [--capture DIR] [--until MS] [--start-tick N]]
 // Returns the exit code.
 int App_Main(int argc, char** argv);
-
-// The stand-in for the title sequence: a screen that draws a moving pattern and ends
-// the program on Escape.
-class Screen;
-struct Display;
-Screen* App_CreateStandInTitle(Display* display);

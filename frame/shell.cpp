@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/local.h"
 #include "core/mem.h"
+#include "core/text.h"
 #include "frame/display.h"
 #include "frame/input.h"
 #include "frame/power.h"
@@ -214,14 +215,18 @@ int32_t WinMainBody(void* instance) {
     DetectDevice(narrow);
 
     if (!plat::InstanceLockAcquire(kWindowTitle)) {
+      // No window of this start exists yet, so none takes the focus from the running game.
       plat::Hwnd other = plat::FindWindow(kWindowClass, kWindowTitle);
+      bool told = true;
       if (other != nullptr) {
         plat::SetFocus(other);
         plat::SetForegroundWindow(other);
       } else {
-        plat::InstanceSignalHolder();
+        told = plat::InstanceSignalHolder();
       }
-      std::fputs("Dunmar 'Iron Meadow' is already running: handed over to the running game\n", stderr);
+      std::fputs(told ? "Dunmar 'Iron Meadow' is already running: handed over to the running game\n"
+                      : "Dunmar 'Iron Meadow' is already running (it could not be asked to come to the front)\n",
+                 stderr);
       RestoreOnExit();
       plat::RemoveExitHook(RestoreOnExit);
       return 0;
@@ -243,7 +248,13 @@ int32_t WinMainBody(void* instance) {
     cls.proc = MainWndProc;
     cls.icon = 101;
     plat::RegisterClass(cls);  // a restart pass finds it registered
-    plat::CreateWindow(kWindowClass, kWindowTitle, plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, 10, 10);
+    if (plat::CreateWindow(kWindowClass, kWindowTitle, plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, 10, 10) == nullptr) {
+      plat::MessageBox(u"The game window could not be opened:\n" + NarrowToWide(plat::CreateWindowError()),
+                       kWindowTitle, plat::MB_ICONHAND_);
+      FreeMemoryReserve();
+      plat::InstanceLockRelease();
+      plat::Exit(1);
+    }
     PowerThread_Start(g_mainWindow);
 
     plat::Msg msg;

@@ -720,7 +720,7 @@ const char* GameScreen::CurrentStateName() {
   return current_state != nullptr ? current_state->name.c_str() : nullptr;
 }
 void GameScreen::SwitchState(const char* state, intptr_t argument) { GameScreen_SwitchState(this, state, argument); }
-void GameScreen::ShowItemPopup(uint32_t item_uid, int32_t amount) {
+void GameScreen::ShowItemPopup(uint32_t item_uid, int64_t amount) {
   popup.return_state = current_state != nullptr ? current_state->name : std::string();
   popup.item_uid = item_uid;
   popup.amount = amount;

@@ -87,7 +87,7 @@ class GameScreen : public Screen, public GameHost {
   // The story layer's view of the screen.
   const char* CurrentStateName() override;
   void SwitchState(const char* name, intptr_t argument) override;
-  void ShowItemPopup(uint32_t item_uid, int32_t amount) override;
+  void ShowItemPopup(uint32_t item_uid, int64_t amount) override;
   void QueueAction(const M_ACTION& action) override;
   void SetFade(int32_t kind, int32_t code, intptr_t a, intptr_t b) override;
   void SetInputLock(uint32_t flag) override;

@@ -80,11 +80,11 @@ class GameState : public ScreenState {
 };
 
 // What the state "Item" is entered with: the state to return to, the item (0 for gold)
-// and the amount.
+// and the amount (gold: up to the whole 32-bit purse, given or taken).
 struct ItemPopupRecord {
   std::string return_state;
   uint32_t item_uid = 0;
-  int32_t amount = 0;
+  int64_t amount = 0;
 };
 
 // Caches world, hero and game from the owning screen and sets the screen's state number

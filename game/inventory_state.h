@@ -22,7 +22,7 @@ struct UiPageSet;
 enum InventoryPage : int32_t { INV_PAGE_MAIN = 0, INV_PAGE_QUEST = 1, INV_PAGE_INVENTORY = 2 };
 
 constexpr int32_t kInventoryCellsPerPage = 10;
-constexpr int32_t kInventoryMoneyCap = 99999;
+constexpr uint32_t kInventoryMoneyCap = 99999;
 
 // What the state keeps of one quest it lists (its own copies of the texts).
 struct QuestCopy {

@@ -35,7 +35,7 @@ int32_t GameScreen_LoadStoryStart(GameScreen* game) {
     const char16_t* name = IniFile_GetWString(&ini, u"hero", "Name", "Hero", 0, 0);
     Actors_InitHero(hero, hero_value("Dexterity"), hero_value("Strength"), hero_value("Defence"),
                     hero_value("Knowledge"), hero_value("Resistance"), name);
-    Actors_SetHeroStartValues(hero, hero_value("Money"), hero_value("Level"), hero_value("Experience"),
+    Actors_SetHeroStartValues(hero, static_cast<uint32_t>(hero_value("Money")), hero_value("Level"), hero_value("Experience"),
                               hero_value("Health"));
 
     for (uint32_t i = 0; IniFile_HasValue(&ini, "QUEST", "QUESTS", i, 0); ++i) {

@@ -724,7 +724,7 @@ void CombatState::Reward() {
   const int32_t level = hero->nLev;
   const CombatReward r = CombatRules_Reward(monster->nLev, level);
   hero->nExp = Combat_AddClamped(hero->nExp, r.experience);
-  hero->nMoney = Combat_AddClamped(hero->nMoney, r.gold);
+  MapHero_AddMoney(hero, static_cast<uint32_t>(r.gold));
   ShowPage(u"COMBAT_END");
   if (hero->nExp < CombatRules_NextLevelExperience(level)) {
     SetText(u"REWARD", "You receive " + std::to_string(r.gold) + " gold \nand get " + std::to_string(r.experience) +

@@ -73,9 +73,8 @@ void StatsState::Enter(intptr_t) {
   UiPageSet_SetControlText(pages, u"NAME", IniFile_GetString(&chars, "", "Name", section.c_str(), 0, 0));
 
   armour_icon = shield_icon = nullptr;
-  // A negative purse pays nothing rather than being topped up.
-  const int64_t fee = std::clamp<int64_t>(int64_t{10} * hero->nLev, 0, std::max(0, hero->nMoney));
-  hero->nMoney = static_cast<int32_t>(hero->nMoney - fee);
+  // The training fee: ten gold per level, at most what the purse holds.
+  MapHero_PayMoney(hero, static_cast<uint64_t>(std::max<int64_t>(0, int64_t{10} * hero->nLev)));
   points = int64_t{hero->nDex} + hero->nStr + hero->nKnw - 3;
   hero->nDex = hero->nStr = hero->nKnw = 1;
   FillTexts();

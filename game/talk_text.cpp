@@ -77,13 +77,13 @@ int32_t Text_NextPage(Font* font, const std::string& text, int32_t pos, int32_t 
   return -1;
 }
 
-std::string ItemPopup_Text(StoryWorld* world, uint32_t item_uid, int32_t amount) {
+std::string ItemPopup_Text(StoryWorld* world, uint32_t item_uid, int64_t amount) {
   if (item_uid != 0) {
     const M_ITEM* item = world != nullptr ? StoryWorld_FindItemByUid(world, item_uid) : nullptr;
     const char* what = item != nullptr && item->pName != nullptr ? item->pName : "an item";
     return std::string("You ") + (amount > 0 ? "took" : "gave") + " " + what;
   }
-  const int64_t coins = std::llabs(static_cast<int64_t>(amount));
+  const int64_t coins = amount < 0 ? -amount : amount;
   return std::string("You ") + (amount >= 1 ? "took" : "gave") + " " + std::to_string(coins) + " gold";
 }
 

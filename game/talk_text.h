@@ -27,7 +27,7 @@ int32_t Text_NextPage(Font* font, const std::string& text, int32_t pos, int32_t 
                       std::string* page);
 
 // "You took Sword", "You gave 50 gold"... For an item the world does not know, "an item".
-std::string ItemPopup_Text(StoryWorld* world, uint32_t item_uid, int32_t amount);
+std::string ItemPopup_Text(StoryWorld* world, uint32_t item_uid, int64_t amount);
 
 enum StoryTextKind : int32_t {
   STORY_BOOK = 1, STORY_THOUGHT = 2, STORY_PLAIN = 3, STORY_MINI = 4, STORY_COMPUTER = 5, STORY_MAIN = 6,

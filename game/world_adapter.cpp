@@ -83,7 +83,7 @@ int32_t Actors_HeroHealth(const MapHero* h) { return h ? h->nHth : 0; }
 int32_t Actors_HeroMaxHealth(const MapHero* h) { return h ? h->nHthMax : 0; }
 uint32_t Actors_HeroLevelUid(const MapHero* h) { return h && h->level ? h->level->UID : 0; }
 
-void Actors_SetHeroStartValues(MapHero* hero, int32_t money, int32_t level, int32_t experience, int32_t health) {
+void Actors_SetHeroStartValues(MapHero* hero, uint32_t money, int32_t level, int32_t experience, int32_t health) {
   if (hero == nullptr) return;
   hero->nMoney = money;
   hero->nLev = level;
@@ -95,7 +95,7 @@ void Actors_SetHeroStartValues(MapHero* hero, int32_t money, int32_t level, int3
   hero->nIdx[0] = hero->nIdx[1] = hero->nIdx[2] = 0;
 }
 
-void Actors_SetHeroMoney(MapHero* hero, int32_t money) {
+void Actors_SetHeroMoney(MapHero* hero, uint32_t money) {
   if (hero != nullptr) hero->nMoney = money;
 }
 

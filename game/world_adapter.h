@@ -35,8 +35,8 @@ void Actors_InitHero(MapHero* hero, int32_t dexterity, int32_t strength, int32_t
 void Actors_SetQuestMark(WorldObject* actor, uint32_t npc_uid, int32_t mark);
 // Money, level and experience; a non-zero health becomes current and maximum health; the
 // three scroll positions of the hero's lists go back to 0.
-void Actors_SetHeroStartValues(MapHero* hero, int32_t money, int32_t level, int32_t experience, int32_t health);
-void Actors_SetHeroMoney(MapHero* hero, int32_t money);
+void Actors_SetHeroStartValues(MapHero* hero, uint32_t money, int32_t level, int32_t experience, int32_t health);
+void Actors_SetHeroMoney(MapHero* hero, uint32_t money);
 void Actors_SetHeroPosition(MapHero* hero, int32_t x, int32_t y);
 // Whether the hero may not stand with its sprite at (x, y).
 bool Actors_HeroBlockedAt(const MapHero* hero, int32_t x, int32_t y);

@@ -27,6 +27,9 @@ class Backend {
   virtual int32_t ShowMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
     return 1;
   }
+  // The program creates a visible window: the back-end opens its own on the desktop the
+  // first time (nothing shows before). False, with `error`, when it cannot.
+  virtual bool OpenWindow(std::string* error) { return true; }
   // Frame memory may have changed; refresh the window.
   virtual void ScreenUpdated() {}
   // A window of ours was shown or asked for the foreground (messages 3499, 55556).

@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "platform/services.h"
 
 namespace plat {
 
@@ -40,11 +44,17 @@ std::string Sanitise(const std::u16string& name) {
   return out.empty() ? std::string("granary") : out;
 }
 
-// Abstract socket address (no file) private to this user and name.
-socklen_t SocketAddress(const std::u16string& name, sockaddr_un* addr) {
+// Abstract socket address (no file) private to this user, name and lock folder: only
+// the instance that holds this very lock answers (runs with another lock folder, such as
+// tests, keep to themselves).
+socklen_t SocketAddress(const Lock& l, sockaddr_un* addr) {
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
-  std::string id = "granary-" + std::to_string(getuid()) + "-" + Sanitise(name);
+  uint64_t folder = 1469598103934665603ull;  // FNV-1a of the folder's path
+  for (unsigned char c : l.folder) folder = (folder ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(folder));
+  std::string id = "granary-" + std::to_string(getuid()) + "-" + hex + "-" + Sanitise(l.name);
   if (id.size() > sizeof(addr->sun_path) - 2) id.resize(sizeof(addr->sun_path) - 2);
   std::memcpy(addr->sun_path + 1, id.data(), id.size());
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + id.size());
@@ -52,10 +62,15 @@ socklen_t SocketAddress(const std::u16string& name, sockaddr_un* addr) {
 
 void StartListener(Lock& l) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) {
+    DebugOutput(std::string("Instance lock: no wake-up listener (") + std::strerror(errno) + ")\n");
+    return;
+  }
   sockaddr_un addr;
-  socklen_t len = SocketAddress(l.name, &addr);
+  socklen_t len = SocketAddress(l, &addr);
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0) {
+    DebugOutput(std::string("Instance lock: no wake-up listener (") + std::strerror(errno) +
+                "); a second start cannot bring this window to the front\n");
     close(fd);
     return;
   }
@@ -139,7 +154,7 @@ bool InstanceSignalHolder() {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_un addr;
-  socklen_t len = SocketAddress(l.name, &addr);
+  socklen_t len = SocketAddress(l, &addr);
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && write(fd, "A", 1) == 1;
   close(fd);
   return ok;

@@ -53,6 +53,7 @@ struct State {
   int32_t proc_depth = 0;
   int32_t input_open = 0, input_close = 0, fullscreen_calls = 0;
   StallHandler stall = nullptr;
+  std::string create_error;  // why the back-end could not show the last visible window
 };
 
 State& S() {
@@ -147,6 +148,13 @@ Hwnd CreateWindow(const std::string& class_name, const std::u16string& title, ui
   for (const WndClass& c : s.classes)
     if (c.class_name == class_name) cls = &c;
   if (cls == nullptr) return nullptr;
+  if (style & WS_VISIBLE) {
+    s.create_error.clear();
+    if (!GetBackend()->OpenWindow(&s.create_error)) {
+      if (s.create_error.empty()) s.create_error = "the window could not be opened";
+      return nullptr;
+    }
+  }
   Hwnd win = new Window;
   win->class_name = class_name;
   win->title = title;
@@ -166,6 +174,8 @@ Hwnd CreateWindow(const std::string& class_name, const std::u16string& title, ui
   }
   return win;
 }
+
+const std::string& CreateWindowError() { return S().create_error; }
 
 bool DestroyWindow(Hwnd hwnd) {
   State& s = S();

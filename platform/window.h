@@ -73,12 +73,15 @@ struct WndClass {
 
 // False when the class is already registered (harmless).
 bool RegisterClass(const WndClass& cls);
-// Creates the window and sends WM_CREATE before returning. Null for an unknown class.
+// Creates the window and sends WM_CREATE before returning. Null for an unknown class, or
+// when the back-end cannot show a visible window (CreateWindowError says why).
 Hwnd CreateWindow(const std::string& class_name, const std::u16string& title, uint32_t style, int32_t x,
                   int32_t y, int32_t w, int32_t h);
 // Sends WM_DESTROY, kills the window's timers and drops every queued message for it;
 // later posts to it are ignored.
 bool DestroyWindow(Hwnd hwnd);
+// Why the last CreateWindow of a visible window failed in the back-end (empty: it did not).
+const std::string& CreateWindowError();
 bool IsWindow(Hwnd hwnd);
 Hwnd FindWindow(const std::string& class_name, const std::u16string& title);
 bool ShowWindow(Hwnd hwnd, int32_t cmd);

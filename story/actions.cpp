@@ -31,12 +31,6 @@ void GameHost::PlaySound(const char* name, int32_t volume) {
 
 void GameHost::ResetScreenClocks() { ::ResetScreenClocks(); }
 
-bool WorldModel::IsLootCandidate(StoryWorld& world, const M_ITEM& item) {
-  if (item.ZeroPrice != 0) return false;
-  if (item.iGroupId < 1 || item.iGroupId > 5) return false;
-  return static_cast<int64_t>(item.Level) <= HeroValue(world, HeroField::Level);
-}
-
 uint32_t RoundGold(uint32_t amount) {
   if (amount > 900) return amount - amount % 50;
   if (amount > 450) return amount - amount % 10;
@@ -118,7 +112,7 @@ class Interpreter {
     if (Screen(name)) game_->SwitchState(name, argument);
   }
   void Popup(uint32_t item_uid, int64_t amount) {
-    if (Screen("the item popup")) game_->ShowItemPopup(item_uid, ClampToI32(amount));
+    if (Screen("the item popup")) game_->ShowItemPopup(item_uid, amount);
   }
   void UpdateHpBar() {
     if (Screen("the health bar")) game_->UpdateHpBar(ClampToI32(Get(HeroField::Health)));

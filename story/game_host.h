@@ -29,8 +29,9 @@ class GameHost {
   // state has ("Sleep") leaves the current state as it is.
   virtual void SwitchState(const char* name, intptr_t argument) { (void)name; (void)argument; }
   // The item popup: makes the popup record {current state's name, item UID or 0 for gold,
-  // amount} and switches to "Item" with it (the popup returns to that state).
-  virtual void ShowItemPopup(uint32_t item_uid, int32_t amount) { (void)item_uid; (void)amount; }
+  // amount} and switches to "Item" with it (the popup returns to that state). A gold
+  // amount spans the whole 32-bit purse either way.
+  virtual void ShowItemPopup(uint32_t item_uid, int64_t amount) { (void)item_uid; (void)amount; }
 
   // --- action queue and fades ----------------------------------------------------------
   // Appends a copy of the action at the tail of the game screen's action queue.

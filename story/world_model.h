@@ -133,9 +133,11 @@ class WorldModel {
   virtual void HeroSetQuestDone(StoryWorld& world, uint32_t quest_uid) {
     (void)world; (void)quest_uid;
   }
-  // Whether random loot may give the item: no zero price, group 1..5, and its Level not
-  // above the hero's level. The default applies exactly that test.
-  virtual bool IsLootCandidate(StoryWorld& world, const M_ITEM& item);
+  // Whether random loot may give the item (the hero's rule: no zero price, group 1..5,
+  // and its Level not above the hero's level).
+  virtual bool IsLootCandidate(StoryWorld& world, const M_ITEM& item) {
+    (void)world; (void)item; return false;
+  }
 
   // Levels (MS_MAPLEVEL). The cells of a level of another region are loaded on demand;
   // cells outside the level read 0 and are not changed.

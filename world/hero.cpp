@@ -196,6 +196,17 @@ int MapHero_IsLootCandidate(const MapHero* h, const M_ITEM* item) {
   return static_cast<int64_t>(item->Level) <= h->nLev ? 1 : 0;
 }
 
+void MapHero_AddMoney(MapHero* h, uint64_t amount) {
+  const uint64_t sum = uint64_t{h->nMoney} + amount;
+  h->nMoney = sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
+}
+
+uint32_t MapHero_PayMoney(MapHero* h, uint64_t amount) {
+  const uint32_t paid = amount < h->nMoney ? static_cast<uint32_t>(amount) : h->nMoney;
+  h->nMoney -= paid;
+  return paid;
+}
+
 std::unique_ptr<InventoryEntry> MapHero_RemoveEntry(MapHero* h, const InventoryEntry* entry) {
   std::unique_ptr<InventoryEntry> taken = Inventory_Take(h->inventory, entry);
   if (!taken) return nullptr;

@@ -41,7 +41,7 @@ struct MapHero : MapActor {
   int32_t nExp = 0, nLevExp = 0;
   int32_t nLevDam = 0, nLevDamPhy = 0, nLevDamMag = 0;
   int32_t nProfil = 0, nProfilDex = 0, nProfilDef = 0, nProfilRes = 0;
-  int32_t nMoney = 0;
+  uint32_t nMoney = 0;  // 32 unsigned bits, as the save games keep it
   uint16_t nAction = 0;
   uint32_t nIdx[3] = {0, 0, 0};
   // Entries of the inventory, or null. Cleared whenever their entry leaves the inventory.
@@ -104,6 +104,10 @@ InventoryEntry* MapHero_FindBestOfGroup(const MapHero* hero, uint32_t group);
 void MapHero_ReplaceWornGear(MapHero* hero);
 InventoryEntry* MapHero_FindHealthContainer(const MapHero* hero);
 int MapHero_IsLootCandidate(const MapHero* hero, const M_ITEM* item);
+// Money gained; the purse stops at its top (4,294,967,295) instead of wrapping round.
+void MapHero_AddMoney(MapHero* hero, uint64_t amount);
+// Money paid: at most what the hero has. Returns the amount actually paid.
+uint32_t MapHero_PayMoney(MapHero* hero, uint64_t amount);
 // Takes the entry out of the hero's inventory and clears every reference the hero keeps to
 // it; the entry is handed to the caller (null when it was not in the inventory).
 std::unique_ptr<InventoryEntry> MapHero_RemoveEntry(MapHero* hero, const InventoryEntry* entry);

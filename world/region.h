@@ -124,5 +124,6 @@ void MS_MAPLEVEL_WriteChanges(const MS_MAPLEVEL* level, RecordArchive& ar);
 void MS_MAPLEVEL_ReadChanges(MS_MAPLEVEL* level, RecordArchive& ar);
 void MS_MAPLEVEL_CollectTriggers(MS_MAPLEVEL* level);
 
-// The world model over these records and the stand-in hero and actors.
+// The world model over these records, the hero and the characters and monsters on the
+// maps.
 WorldModel* RegionWorldModel();

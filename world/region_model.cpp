@@ -105,7 +105,7 @@ class Model final : public WorldModel {
     auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
     o.nXp = u(h->nExp);
     o.nLevel = u(h->nLev);
-    o.nMoney = u(h->nMoney);
+    o.nMoney = h->nMoney;
     o.nDex = u(h->nDex); o.nStr = u(h->nStr); o.nDef = u(h->nDef); o.nKnw = u(h->nKnw);
     o.nRes = u(h->nRes); o.nHth = u(h->nHth); o.nHthMax = u(h->nHthMax); o.nLev = u(h->nLev);
     o.nExp = u(h->nExp); o.nLevExp = u(h->nLevExp); o.nLevDam = u(h->nLevDam);
@@ -146,7 +146,7 @@ class Model final : public WorldModel {
     h->walkPhase = s.AnimCnt;
     h->speed = static_cast<int8_t>(s.NextStep);
     h->level = static_cast<MS_MAPLEVEL*>(StoryWorld_FindLevelByUid(&w, s.LevelUID));
-    h->nMoney = i(s.nMoney);
+    h->nMoney = s.nMoney;
     h->nDex = i(s.nDex); h->nStr = i(s.nStr); h->nDef = i(s.nDef); h->nKnw = i(s.nKnw);
     h->nRes = i(s.nRes); h->nHth = i(s.nHth); h->nHthMax = i(s.nHthMax); h->nLev = i(s.nLev);
     h->nExp = i(s.nExp); h->nLevExp = i(s.nLevExp); h->nLevDam = i(s.nLevDam);
@@ -235,7 +235,7 @@ class Model final : public WorldModel {
     const int32_t v = static_cast<int32_t>(value);
     const uint32_t u = static_cast<uint32_t>(value);
     switch (f) {
-      case HeroField::Money: h->nMoney = v; break;
+      case HeroField::Money: h->nMoney = u; break;
       case HeroField::Exp: h->nExp = v; break;
       case HeroField::Level: h->nLev = v; break;
       case HeroField::Health: h->nHth = v; break;
@@ -280,6 +280,11 @@ class Model final : public WorldModel {
   void HeroRemoveEntry(StoryWorld& w, size_t index) override {
     MapHero* h = HeroOf(w);
     if (h && index < h->inventory.size()) MapHero_RemoveEntry(h, h->inventory[index].get());
+  }
+
+  bool IsLootCandidate(StoryWorld& w, const M_ITEM& item) override {
+    const MapHero* h = HeroOf(w);
+    return h && MapHero_IsLootCandidate(h, &item) != 0;
   }
 
   void HeroEquipWeapon(StoryWorld& w, size_t index) override {

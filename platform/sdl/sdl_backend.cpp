@@ -87,9 +87,18 @@ class SdlBackend final : public Backend {
       }
     }
     fullscreen_ = options.fullscreen;
+    scale_ = scale;
+    wake_event_ = SDL_RegisterEvents(1);
+    return true;
+  }
+
+  // The window appears only when the program creates its own: a second start, which
+  // hands over to the running game before that, shows nothing and takes no focus.
+  bool OpenWindow(std::string* error) override {
+    if (window_ != nullptr) return texture_ != nullptr;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    window_ = SDL_CreateWindow("Dunmar 'Iron Meadow'", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_ * scale,
-                               height_ * scale, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("Dunmar 'Iron Meadow'", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_ * scale_,
+                               height_ * scale_, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
       if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
@@ -107,7 +116,6 @@ class SdlBackend final : public Backend {
       if (error) *error = std::string("cannot make the screen texture: ") + SDL_GetError();
       return false;
     }
-    wake_event_ = SDL_RegisterEvents(1);
     // On X11 the wait sleeps on the display connection itself (and on a wake-up counter
     // for other threads): one look at the window system per wake-up instead of the
     // several that SDL's own timed wait takes.
@@ -185,15 +193,22 @@ class SdlBackend final : public Backend {
   void ScreenUpdated() override { force_ = true; }
   // Calls into the window system may read its connection: the next poll looks at it.
   void Raise() override {
+    if (window_ == nullptr) return;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window_);
     SDL_RaiseWindow(window_);
+    // Raising asks the window manager; without one (or when it declines) the keys would
+    // stay with another program, so the window takes the input focus itself.
+    SDL_SetWindowInputFocus(window_);
     unseen_ = true;
   }
   void FullScreen() override {
+    if (window_ == nullptr) return;
     if (fullscreen_ && !fullscreen_done_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullscreen_done_ = true;
     unseen_ = true;
   }
   void Capture(bool on) override {
+    if (window_ == nullptr) return;
     SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
     unseen_ = true;
   }
@@ -238,6 +253,7 @@ class SdlBackend final : public Backend {
   // drew). Every writer of the frame memory counts its writes, so an unchanged count
   // costs nothing to check.
   bool Refresh() {
+    if (renderer_ == nullptr) return false;
     const uint32_t touches = ScreenTouchCount();
     if (!force_ && touches == seen_touches_) return false;
     seen_touches_ = touches;
@@ -314,7 +330,7 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  int32_t width_ = 0, height_ = 0;
+  int32_t width_ = 0, height_ = 0, scale_ = 1;
   Uint32 wake_event_ = 0;
   bool focus_ = true;
   bool force_ = true;

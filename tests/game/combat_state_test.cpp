@@ -153,7 +153,8 @@ TEST_F(CombatTest, RecordValuesOutsideTheirRangesAreBounded) {
 TEST_F(CombatTest, WinningGivesExperienceGoldAndRunsTheKillActions) {
   Begin();
   hero()->nHth = hero()->nHthMax = 400;
-  const int32_t money = hero()->nMoney;
+  hero()->nMoney = 0x7FFFFFFDu;  // the reward carries the purse past 2^31
+  const uint32_t money = hero()->nMoney;
   const int32_t exp = hero()->nExp;
   GameScreen_ClearActions(game);
   CombatState* s = Fight();

@@ -71,10 +71,14 @@ TEST_F(InventoryTest, OpensOnTheSheetWithTheWeaponsBehindOrOnTheToDoList) {
 TEST_F(InventoryTest, SheetShowsTheHeroAndCapsTheMoney) {
   Start();
   const struct {
-    int32_t level, money;
+    int32_t level;
+    uint32_t money;
     const char *next, *gold;
-    int32_t kept;
-  } cases[] = {{1, 25, "175", "25", 25}, {2, 99999, "420", "99999", 99999}, {3, 1234567, "735", "99999", 99999}};
+    uint32_t kept;
+  } cases[] = {{1, 25, "175", "25", 25},
+               {2, 99999, "420", "99999", 99999},
+               {3, 1234567, "735", "99999", 99999},
+               {4, 3000000000u, "1120", "99999", 99999}};  // past 2^31 it is capped too
   for (const auto& c : cases) {
     hero()->nLev = c.level;
     hero()->nMoney = c.money;

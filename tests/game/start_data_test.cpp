@@ -26,9 +26,10 @@ TEST_F(StartDataTest, AnEmptyFileStartsOnTheFirstLevelWithDefaults) {
     EXPECT_EQ(hero()->x, 96);
     EXPECT_EQ(hero()->y, 96);
     EXPECT_EQ(hero()->level, level(kGreen));
-    for (int32_t v : {hero()->nDex, hero()->nStr, hero()->nDef, hero()->nKnw, hero()->nRes, hero()->nMoney,
-                      hero()->nLev, hero()->nExp})
+    for (int32_t v : {hero()->nDex, hero()->nStr, hero()->nDef, hero()->nKnw, hero()->nRes, hero()->nLev,
+                      hero()->nExp})
       EXPECT_EQ(v, 20);
+    EXPECT_EQ(hero()->nMoney, 20u);
     EXPECT_EQ(hero()->name, "hero");
     EXPECT_TRUE(hero()->questLog.empty());
     EXPECT_TRUE(hero()->inventory.empty());

@@ -17,7 +17,7 @@ using invtest::DemoGameTest;
 
 class StatsTest : public DemoGameTest {
  protected:
-  StatsState* Open(int32_t level, int32_t money, int32_t dex, int32_t str, int32_t knw) {
+  StatsState* Open(int32_t level, uint32_t money, int32_t dex, int32_t str, int32_t knw) {
     hero()->character = 1;
     hero()->nLev = level;
     hero()->nMoney = money;
@@ -34,14 +34,16 @@ class StatsTest : public DemoGameTest {
 
 TEST_F(StatsTest, EnterChargesTheFeeAndTakesThePointsBack) {
   struct Case {
-    int32_t level, money, dex, str, knw;
-    int32_t money_after;
+    int32_t level;
+    uint32_t money;
+    int32_t dex, str, knw;
+    uint32_t money_after;
     int64_t points;
     const char* exp;
   } cases[] = {
       {3, 25, 4, 6, 2, 0, 9, "0 : 735"},    // the fee is what the purse holds, not 30
       {1, 25, 6, 6, 3, 15, 12, "0 : 175"},
-      {2, -7, 2, 2, 2, -7, 3, "0 : 420"},  // a purse below zero pays nothing
+      {2, 0x80000007u, 2, 2, 2, 0x7FFFFFF3u, 3, "0 : 420"},  // a purse past 2^31 pays as any other
   };
   Start();
   for (const Case& c : cases) {

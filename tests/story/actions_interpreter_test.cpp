@@ -110,7 +110,7 @@ TEST(Actions, ItemsMoneyAndExperience) {
        Holds({kSword})},
       {"take an unknown item", Nums(258, {0x999, 0, 0}), Give({kPotion}), {}, Holds({kPotion})},
       {"gold", Nums(259, {25, 0, 0}), nullptr, {"popup 0 25"}, Expect(HeroField::Money, 125)},
-      {"gold beyond the counter", Nums(259, {0xFFFFFFF0, 0, 0}), nullptr, {"popup 0 2147483647"},
+      {"gold beyond the counter", Nums(259, {0xFFFFFFF0, 0, 0}), nullptr, {"popup 0 4294967280"},
        Expect(HeroField::Money, 0xFFFFFFFF)},
       {"pay", Nums(260, {30, 0, 0}), nullptr, {"popup 0 -30"}, Expect(HeroField::Money, 70)},
       {"pay more than the hero has", Nums(260, {500, 0, 0}), nullptr, {"popup 0 -100"},

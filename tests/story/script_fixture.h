@@ -208,6 +208,8 @@ class FakeModel : public WorldModel {
   }
   void SetHeroValue(StoryWorld& w, HeroField f, int64_t v) override {
     log.push_back("set " + std::to_string(static_cast<int>(f)) + " " + std::to_string(v));
+    // The hero keeps its money in 32 unsigned bits.
+    if (f == HeroField::Money) v = static_cast<uint32_t>(v);
     Hero(w).f[f] = v;
   }
   bool HeroHasItem(const StoryWorld& w, uint32_t uid) override {
@@ -226,6 +228,10 @@ class FakeModel : public WorldModel {
       if (*ref == static_cast<int32_t>(i)) *ref = -1;
       else if (*ref > static_cast<int32_t>(i)) --*ref;
     }
+  }
+  bool IsLootCandidate(StoryWorld& w, const M_ITEM& item) override {
+    return item.ZeroPrice == 0 && item.iGroupId >= 1 && item.iGroupId <= 5 &&
+           static_cast<int64_t>(item.Level) <= HeroValue(w, HeroField::Level);
   }
   void HeroEquipWeapon(StoryWorld& w, size_t i) override { Hero(w).weapon = static_cast<int32_t>(i); }
   bool HeroRefillHealthContainer(StoryWorld& w) override {
@@ -349,7 +355,7 @@ class RecordingHost : public GameHost {
     else
       Rec("switch " + n + " " + N(a));
   }
-  void ShowItemPopup(uint32_t item, int32_t amount) override {
+  void ShowItemPopup(uint32_t item, int64_t amount) override {
     Rec("popup " + N(item) + " " + N(amount));
   }
   void QueueAction(const M_ACTION& a) override {

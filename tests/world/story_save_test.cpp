@@ -4,9 +4,13 @@
 #include <string>
 
 #include "core/memsource.h"
+#include "story/actions.h"
+#include "story/conditions.h"
+#include "story/game_host.h"
 #include "story/save_game.h"
 #include "story/story_io.h"
 #include "story/story_world.h"
+#include "story/world_model.h"
 #include "world/region.h"
 #include "world/hero.h"
 #include "world/story_fixture.h"
@@ -362,6 +366,64 @@ TEST_F(World, SaveFolderIndexIsCreatedOrRebuilt) {
   Hero()->nMoney = 999;
   ASSERT_EQ(StoryWorld_LoadNewGame(w.get()), 1);
   EXPECT_EQ(Hero()->nMoney, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the gold the popups tell.
+struct PopupHost : GameHost {
+  std::vector<int64_t> gold;
+  void ShowItemPopup(uint32_t item_uid, int64_t amount) override {
+    if (item_uid == 0) gold.push_back(amount);
+  }
+};
+
+// The hero's money is 32 unsigned bits everywhere: a save's purse past 2^31 loads as it
+// is, script gains and payments cross 2^31 both ways, the money conditions compare it
+// unsigned, the popups tell the whole amount, and the purse saves back unchanged.
+TEST_F(World, TheHerosMoneyIsThirtyTwoUnsignedBits) {
+  Bytes save = MinimalSave();
+  const size_t money_at = 7 + 1 + 2 + 2 + 2 + 1 + 1 + 4 + 4 + 4;  // header, then the hero block
+  ASSERT_EQ(save.b[money_at], 20);
+  for (int i = 0; i < 4; ++i) save.b[money_at + i] = static_cast<uint8_t>(0xFFFFFFF0u >> (8 * i));
+  ASSERT_EQ(StoryWorld_LoadGameBytes(w.get(), save.b), 1);
+  EXPECT_EQ(Hero()->nMoney, 0xFFFFFFF0u);
+  EXPECT_EQ(w->model->HeroValue(*w, HeroField::Money), 4294967280);
+  EXPECT_EQ(StoryWorld_SaveGameBytes(w.get()), save.b);
+
+  auto money_at_least = [&](uint32_t value, uint8_t type = 2) {
+    M_CONDITION c;
+    c.bConditionType = type;
+    c.nValue = value;
+    return M_CONDITION_Evaluate(&c, w.get());
+  };
+  PopupHost host;
+  auto run = [&](uint16_t code, uint32_t p1) {
+    M_ACTION a;
+    a.sActionType = code;
+    a.nParam1 = p1;
+    ExecuteAction(&host, w.get(), &a);
+    return Hero()->nMoney;
+  };
+  Hero()->nMoney = 20;
+  EXPECT_EQ(run(259, 0x7FFFFFF0u), 0x80000004u);  // past 2^31
+  EXPECT_EQ(run(259, 5), 0x80000009u);            // and on from there
+  EXPECT_EQ(money_at_least(0x80000009u), 1);
+  EXPECT_EQ(money_at_least(0x8000000Au), 0);
+  Hero()->nLev = 2;
+  EXPECT_EQ(money_at_least(0, 10), 1);  // at least 10 x level
+  EXPECT_EQ(run(260, 0x0000000Au), 0x7FFFFFFFu);  // back below 2^31
+  EXPECT_EQ(run(260, 0xFFFFFFFFu), 0u);           // pays what there is
+  EXPECT_EQ(run(259, 0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(run(259, 7), 0xFFFFFFFFu);  // a full purse stays full
+  EXPECT_EQ(host.gold, (std::vector<int64_t>{0x7FFFFFF0, 5, -10, -0x7FFFFFFF, 0xFFFFFFFF, 7}));
+
+  auto fresh = Load();
+  Hero()->nMoney = 0x80000000u;
+  ASSERT_EQ(StoryWorld_LoadGameBytes(fresh.get(), StoryWorld_SaveGameBytes(w.get())), 1);
+  EXPECT_EQ(Hero(fresh.get())->nMoney, 0x80000000u);
 }
 
 }  // namespace
