@@ -8,6 +8,7 @@
 #include "gfx/imagecache.h"
 #include "gfx/scene.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/services.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
@@ -19,7 +20,29 @@
 
 namespace {
 
-void CreateCaches() { Caches_Create(g_fileSystem); }
+// What a save or settings write cut off by a kill or a power cut left behind: its
+// temporary file. Only our own ("<name>.XXXXXX" of a file we write) in the two folders we
+// write into. Run once at start-up, after the single-instance lock is held, so no running
+// instance is mid-write.
+void RemoveInterruptedWrites() {
+  auto note = [](const char* folder, const std::vector<std::string>& removed) {
+    for (const std::string& name : removed)
+      plat::DebugOutput(std::string("Removed ") + folder + name + ", left by an interrupted write\n");
+  };
+  note("", plat::RemoveStaleTemporaries(u"", [](std::string_view name) {
+         std::string low(name);
+         for (char& c : low)
+           if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+         return low == "settings.ini" || low == "orient.dat";
+       }));
+  note("savegame/", plat::RemoveStaleTemporaries(u"savegame", SaveFiles_IsOwnName));
+}
+
+// The first service at start-up.
+void CreateCaches() {
+  RemoveInterruptedWrites();
+  Caches_Create(g_fileSystem);
+}
 
 void SetCacheKeep(int32_t keep) {
   if (g_imageCache != nullptr) g_imageCache->keep = keep;
@@ -52,10 +75,9 @@ int32_t AutosaveWanted(GameManager* manager) {
   return manager->world != nullptr && manager->world->autosaveAtExit ? 1 : 0;
 }
 
+// A failure is reported by the autosave itself (a message box, stderr, the failed-write count).
 void AutosaveAtExit(GameManager* manager) {
-  if (manager->world == nullptr) return;
-  if (!StoryWorld_SaveGame(manager->world, "savegame\\autosave.gam"))
-    plat::DebugOutput("Autosave at exit failed: the previous autosave is kept\n");
+  if (manager->world != nullptr) StoryWorld_AutosaveAtExit(manager->world);
 }
 
 }  // namespace

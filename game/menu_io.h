@@ -8,8 +8,8 @@
 class ScreenState;
 struct UiPageSet;
 
-// Saves, slot lists and settings that the menus could not write (each was reported when it
-// failed); a scripted run ends with an error when there were any.
+// Saves, slot lists and settings that could not be written, the menus' and the game's own
+// (each was reported when it failed); a scripted run ends with an error when there were any.
 int32_t MenuFiles_WriteFailures();
 void MenuFiles_NoteWriteFailure();
 

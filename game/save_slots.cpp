@@ -6,10 +6,9 @@
 
 #include "core/ini.h"
 #include "core/text.h"
+#include "story/save_game.h"
 
 namespace {
-
-int32_t g_writeFailures = 0;
 
 constexpr const char* kNewGamePath = "savegame\\newgame.gam";
 
@@ -106,5 +105,6 @@ std::string SaveSlots_IoText(const SaveSlots& slots) {
   return text;
 }
 
-int32_t MenuFiles_WriteFailures() { return g_writeFailures; }
-void MenuFiles_NoteWriteFailure() { ++g_writeFailures; }
+// One count with the game's own saves (the autosaves, "newgame.gam").
+int32_t MenuFiles_WriteFailures() { return SaveFiles_WriteFailures(); }
+void MenuFiles_NoteWriteFailure() { SaveFiles_NoteWriteFailure(); }

@@ -57,6 +57,8 @@ enum Phase : int32_t {
   PHASE_CHARSEL = 8,
 };
 
+const char16_t* const kAutosaveUnreadableText = u"This savegame cannot be loaded.";
+
 // The five played flags, found by their fixed UIDs.
 constexpr uint32_t kPlayedFlag[5] = {1217368293u, 214375366u, 470381861u, 500012104u, 1711500062u};
 
@@ -130,7 +132,9 @@ class MenuState : public GameState {
       }
       const bool alive = Actors_HeroHealth(hero) > 0;
       if (UiPage* page = UiPageSet_CurrentPage(set_)) {
-        if (UiControl* c = UiPage_FindControl(page, u"CONT")) c->enabled = world->autosaveAtExit && alive ? 1 : 0;
+        // An autosave that cannot be read keeps "Continue" offered, which then says so.
+        if (UiControl* c = UiPage_FindControl(page, u"CONT"))
+          c->enabled = (world->autosaveAtExit || world->autosaveUnreadable) && alive ? 1 : 0;
         if (UiControl* c = UiPage_FindControl(page, u"LOAD")) c->enabled = world->loadAvailable ? 1 : 0;
         if (UiControl* c = UiPage_FindControl(page, u"SAVE")) c->enabled = world->saveAvailable && alive ? 1 : 0;
       }
@@ -305,6 +309,13 @@ class MenuState : public GameState {
   }
 
   void Continue() {
+    // Nothing of a game was chosen since the start, and the autosave to go on from is
+    // damaged: going on would be the new-game state under the player's name.
+    if (world != nullptr && world->autosaveUnreadable && !world->autosaveAtExit) {
+      plat::DebugOutput("Continue: savegame\\autosave.gam cannot be loaded\n");
+      plat::MessageBox(kAutosaveUnreadableText, kWindowTitle, plat::MB_OK_ | plat::MB_ICONEXCLAMATION_);
+      return;
+    }
     phase_ = PHASE_CONTINUE;
     leaving_ = true;
     if (world != nullptr) world->saveAvailable = 1;

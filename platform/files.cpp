@@ -188,6 +188,28 @@ bool MapLocked(State& s, std::string_view path, std::string* native, uint32_t fl
   return true;
 }
 
+// Flushes the folder that holds `native` (its entries, so a rename in it survives a power
+// cut). A file system that cannot sync folders (EINVAL) is taken as done.
+bool SyncFolderOf(const std::string& native) {
+  size_t slash = native.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : native.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int r;
+  do r = ::fsync(fd);
+  while (r != 0 && errno == EINTR);
+  const bool ok = r == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
+bool IsTemporarySuffix(std::string_view s) {
+  if (s.size() != 7 || s[0] != '.') return false;
+  for (char c : s.substr(1))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 bool WritesTo(const char* mode) {
   return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
 }
@@ -304,12 +326,45 @@ bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t siz
     ok = false;
   }
   if (ok && ::rename(tmpl.c_str(), native.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  // The new name is durable only once the folder itself is on disk: a power cut right after
+  // the rename could otherwise bring back the old file, or neither.
+  return SyncFolderOf(native);
 }
 
 bool WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size) {
   return WriteFileAtomicA(LowBytes(device_path), data, size);
+}
+
+std::vector<std::string> RemoveStaleTemporaries(std::u16string_view device_folder,
+                                                const std::function<bool(std::string_view)>& ours) {
+  std::vector<std::string> removed;
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::string dir;
+  if (!MapLocked(s, LowBytes(device_folder), &dir, MAP_DEFAULT)) return removed;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return removed;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 8 || !IsTemporarySuffix(std::string_view(name).substr(name.size() - 7))) continue;
+    if (!ours(std::string_view(name).substr(0, name.size() - 7))) continue;
+    names.push_back(name);
+  }
+  closedir(d);
+  for (const std::string& name : names) {
+    const std::string path = (dir == "/" ? std::string() : dir) + "/" + name;
+    struct stat st;
+    // Only plain files, never what a link points to.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(name);
+  }
+  if (!removed.empty()) s.listings.erase(dir);
+  return removed;
 }
 
 void InjectAtomicWriteFailures(int count) {

@@ -14,8 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -50,10 +52,18 @@ bool FileExists(std::u16string_view device_path);
 bool CreateDirectory(std::u16string_view device_path);
 bool DeleteFile(std::u16string_view device_path);
 
-// The one whole-file write: a temporary file in the same folder, written, flushed and
-// renamed over the old one. False on any failure, leaving the old file as it was.
+// The one whole-file write: a temporary file "<name>.XXXXXX" in the same folder, written,
+// flushed and renamed over the old one, then the folder flushed so the new name lasts.
+// False on any failure, leaving the old file as it was.
 bool WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size);
 bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t size);
+
+// What an atomic write that was cut off (a kill, a power cut) left behind: removes the plain
+// files of a folder named "<name>.XXXXXX" (a dot and six letters or digits, as the atomic
+// write names its temporary files) for which `ours` accepts <name>. Nothing else is touched;
+// a missing folder holds nothing. The names removed.
+std::vector<std::string> RemoveStaleTemporaries(std::u16string_view device_folder,
+                                                const std::function<bool(std::string_view)>& ours);
 
 // Test hooks: the next `count` atomic writes fail after writing the temporary file and
 // before the rename; forget every cached listing (after files were changed behind our back).

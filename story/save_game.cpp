@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "core/ini.h"
+#include "core/text.h"
+#include "frame/shell.h"
 #include "platform/services.h"
 #include "story/archive.h"
 #include "story/story_io.h"
@@ -52,6 +54,22 @@ std::string IoLine(uint32_t play_time, const std::string& location, const std::s
                 IndexText(level_text.c_str()).c_str(), difficulty,
                 IndexText(name.c_str()).c_str());
   return line;
+}
+
+int32_t g_writeFailures = 0;
+
+// A note that is no failure (a file kept aside): stderr and the debug output.
+void Note(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  plat::DebugOutput(text + "\n");
+}
+
+// "savegame\\autosave.gam" -> "savegame\\autosave.damaged<n>.gam" ("" for n = 1).
+std::string AsideName(const std::string& path, int n) {
+  const size_t slash = path.find_last_of("\\/");
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + ".damaged" + (n > 1 ? std::to_string(n) : std::string()) + path.substr(dot);
 }
 
 bool ParseSaveBytes(const std::vector<uint8_t>& bytes, SaveGameData& data) {
@@ -415,10 +433,89 @@ std::string StoryWorld_AutoIoText(StoryWorld* w) {
   return std::string(kIndexHeader) + line;
 }
 
+bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as) {
+  if (kept_as) kept_as->clear();
+  std::vector<uint8_t> old;
+  if (!StoryReadFile(path, old) || old.empty()) return true;  // nothing there to lose
+  SaveGameData d;
+  if (ParseSaveBytes(old, d)) return true;  // a readable save: the autosave may replace it
+  constexpr int kMaxAside = 99;
+  for (int n = 1; n <= kMaxAside; ++n) {
+    const std::string aside = AsideName(path, n);
+    std::vector<uint8_t> there;
+    if (StoryReadFile(aside, there)) {
+      if (there != old) continue;  // an earlier copy of other damage
+    } else if (!StoryWriteFile(aside, old.data(), old.size())) {
+      return false;
+    }
+    if (kept_as) *kept_as = aside;
+    Note(std::string(path) + " holds no readable save: kept as " + aside + " before the autosave replaces it");
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// An autosave into `path`, keeping an unreadable file there aside first; failures reported.
+bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
+  std::string kept;
+  if (!SaveGame_KeepUnreadable(path, &kept)) {
+    SaveFiles_ReportWriteFailure(std::string("The ") + what + " was not written: " + path +
+                                 " cannot be read and could not be kept aside, so it is left as it is.");
+    return false;
+  }
+  if (!StoryWorld_SaveGame(w, path)) {
+    SaveFiles_ReportWriteFailure(std::string("The ") + what + " could not be written to " + path +
+                                 (kept.empty() ? "; an earlier one there is kept." : "."));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool StoryWorld_Autosave(StoryWorld* w) {
-  if (!StoryWorld_SaveGame(w, kAutosaveSlotPath)) return false;
+  if (!WriteAutosave(w, kAutosaveSlotPath, "autosave")) return false;
   std::string text = StoryWorld_AutoIoText(w);
-  return StoryWriteFile(kAutoIoIniPath, text.data(), text.size());
+  if (!StoryWriteFile(kAutoIoIniPath, text.data(), text.size())) {
+    SaveFiles_ReportWriteFailure(std::string("The autosave slot list ") + kAutoIoIniPath +
+                                 " could not be written; the load menu shows the earlier autosave.");
+    return false;
+  }
+  return true;
+}
+
+bool StoryWorld_AutosaveAtExit(StoryWorld* w) { return WriteAutosave(w, kAutosaveGamPath, "autosave at exit"); }
+
+void SaveFiles_ReportWriteFailure(const std::string& text) {
+  SaveFiles_NoteWriteFailure();
+  plat::DebugOutput(text + "\n");
+  // The box's text reaches stderr as well.
+  plat::MessageBox(NarrowToWide(text), kWindowTitle, plat::MB_OK_ | plat::MB_ICONEXCLAMATION_);
+}
+
+void SaveFiles_NoteWriteFailure() { ++g_writeFailures; }
+int32_t SaveFiles_WriteFailures() { return g_writeFailures; }
+
+bool SaveFiles_IsOwnName(std::string_view name) {
+  std::string low(name);
+  for (char& c : low)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (low == "newgame.gam" || low == "autosave.gam" || low == "io.ini" || low == "autoio.ini") return true;
+  if (low.size() == 9 && low.compare(0, 4, "save") == 0 && low[4] >= '0' && low[4] <= '6' &&
+      low.compare(5, 4, ".dat") == 0)
+    return true;
+  // The copies kept aside: "autosave.damaged.gam", "save6.damaged12.dat".
+  for (const char* base : {"autosave.damaged", "save6.damaged"}) {
+    const std::string b = base;
+    if (low.compare(0, b.size(), b) != 0) continue;
+    size_t i = b.size();
+    while (i < low.size() && low[i] >= '0' && low[i] <= '9') ++i;
+    const std::string ext = low.substr(i);
+    if ((b[0] == 'a' && ext == ".gam") || (b[0] == 's' && ext == ".dat")) return true;
+  }
+  return false;
 }
 
 std::string SaveSlot_CharacterName(uint32_t character) {
@@ -431,11 +528,16 @@ std::string SaveSlot_CharacterName(uint32_t character) {
   return name;
 }
 
-void StoryWorld_InitSaveFolder(StoryWorld* w) {
+bool StoryWorld_InitSaveFolder(StoryWorld* w) {
+  bool all_written = true;
   StoryMakeDir("savegame");
   w->newGameSnapshot = StoryWorld_SaveGameBytes(w);
-  if (!StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size()))
-    plat::DebugOutput("Could not write savegame\\newgame.gam\n");
+  if (!StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size())) {
+    // A new game still starts from the state kept in memory.
+    SaveFiles_ReportWriteFailure(std::string("The new-game file ") + kNewGamePath +
+                                 " could not be written.");
+    all_written = false;
+  }
 
   std::vector<uint8_t> bytes;
   bool have_index = StoryReadFile(kIoIniPath, bytes);
@@ -474,20 +576,41 @@ void StoryWorld_InitSaveFolder(StoryWorld* w) {
   if (rebuilt) {
     text = kIndexHeader;
     for (const std::string& l : lines) text += l;
-    if (!StoryWriteFile(kIoIniPath, text.data(), text.size()))
-      plat::DebugOutput("Could not rebuild savegame\\io.ini\n");
+    if (!StoryWriteFile(kIoIniPath, text.data(), text.size())) {
+      SaveFiles_NoteWriteFailure();
+      Note(std::string("The slot list ") + kIoIniPath + " could not be rebuilt; it is tried again at the next start");
+      all_written = false;
+    }
   } else if (!have_index) {
     text = kIndexHeader;
-    if (!StoryWriteFile(kIoIniPath, text.data(), text.size()))
-      plat::DebugOutput("Could not write savegame\\io.ini\n");
+    if (!StoryWriteFile(kIoIniPath, text.data(), text.size())) {
+      // Only worth its own line: the new-game file above has already told the player.
+      SaveFiles_NoteWriteFailure();
+      Note(std::string("The slot list ") + kIoIniPath + " could not be written");
+      all_written = false;
+    }
   }
   w->loadAvailable = text.size() > 15 ? 1 : 0;
 
   std::vector<uint8_t> autosave;
+  w->autosaveUnreadable = 0;
   if (StoryReadFile(kAutosaveGamPath, autosave)) {
-    w->autosaveAtExit = 1;
-    w->loadAvailable = 1;
+    SaveGameData d;
+    RecordArchive ar;
+    const bool readable = ar.OpenReadBytes(autosave) && SaveGame_Parse(ar, d);
+    if (readable) {
+      w->autosaveAtExit = 1;
+      w->loadAvailable = 1;
+    } else {
+      // Nothing to continue, and nothing the player chose to write over it at exit.
+      w->autosaveAtExit = 0;
+      w->autosaveUnreadable = 1;
+      Note(std::string(kAutosaveGamPath) + " cannot be loaded (" +
+           (ar.Error().empty() ? std::string("no save game") : ar.Error()) +
+           "): the game starts anew, and the file is kept");
+    }
   } else {
     w->autosaveAtExit = 0;
   }
+  return all_written;
 }

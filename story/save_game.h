@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "story/world_model.h"
@@ -83,11 +84,31 @@ int StoryWorld_LoadAutosave(StoryWorld* world);
 // From "newgame.gam", or from the snapshot taken when it was written.
 int StoryWorld_LoadNewGame(StoryWorld* world);
 // Saves to "savegame\\save6.dat", then rewrites "savegame\\autoio.ini" (only after the save
-// succeeded). False when either write failed.
+// succeeded). False when either write failed; each failure is reported (below).
 bool StoryWorld_Autosave(StoryWorld* world);
+// The autosave at exit, to "savegame\\autosave.gam"; a failure is reported (below).
+bool StoryWorld_AutosaveAtExit(StoryWorld* world);
+// Before an autosave replaces `path`: a file there that holds no readable save (cut,
+// damaged, foreign) is copied aside as "<name>.damaged.<ext>" (or "<name>.damaged2.<ext>",
+// ... when that is taken), so what is left of the player's progress is never written over.
+// False when it could not be kept; the autosave must then leave the file alone. `kept_as`
+// gets the copy's name (empty when nothing needed keeping).
+bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as);
 // Creates "savegame", writes "newgame.gam", checks or creates "io.ini" (rebuilding a slot
-// line that is missing while its save exists) and sets the load and autosave flags.
-void StoryWorld_InitSaveFolder(StoryWorld* world);
+// line that is missing while its save exists) and sets the load and autosave flags. An
+// "autosave.gam" that cannot be read sets `autosaveUnreadable` instead of the autosave flag
+// and is reported. False when a file could not be written (reported).
+bool StoryWorld_InitSaveFolder(StoryWorld* world);
+
+// Saves and index files that could not be written. A failure is reported once where it
+// happens: a message box in the window (whose text also reaches stderr), the debug output,
+// and the count, which a scripted run turns into exit code 1.
+void SaveFiles_ReportWriteFailure(const std::string& text);
+void SaveFiles_NoteWriteFailure();
+int32_t SaveFiles_WriteFailures();
+// Whether a file name in "savegame" (no folder) is one the game writes there: its temporary
+// files ("<name>.XXXXXX") are cleaned at start-up.
+bool SaveFiles_IsOwnName(std::string_view name);
 
 // One slot line of "io.ini": data = time, "location", "Level n", difficulty, "name".
 std::string SaveSlot_IoLine(uint32_t play_time, const char* location, uint32_t hero_level,

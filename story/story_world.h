@@ -63,6 +63,9 @@ class StoryWorld : public StoryRecord {
   IniFile* layout = nullptr;  // "layout.ini", owned (created with the world)
 
   uint8_t autosaveAtExit = 0;
+  // "savegame\autosave.gam" is there but holds no readable save: "Continue" says so, and
+  // the file is kept aside before an autosave takes its place.
+  uint8_t autosaveUnreadable = 0;
   uint8_t loadAvailable = 0;
   uint8_t saveAvailable = 0;
 
