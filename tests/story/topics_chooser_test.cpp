@@ -41,7 +41,7 @@ Bytes NpcBytes(const std::vector<TopicSpec>& topics) {
   return b;
 }
 
-// A world with two flags: 0x501 of value 1, 0x502 of value 0.
+// A world with three flags: 0x501 of value 1, 0x502 of value 0, 0x503 of value 2.
 struct TopicWorld {
   StoryWorld world;
   M_NPC npc;
@@ -50,11 +50,12 @@ struct TopicWorld {
     f.u8(0x23);
     f.u8(4).str("").u32(0x501).u32(1).u32(0);
     f.u8(4).str("").u32(0x502).u32(0).u32(0);
+    f.u8(4).str("").u32(0x503).u32(2).u32(0);
     f.raw(NpcBytes(topics).b);
     RecordArchive ar;
     EXPECT_EQ(ar.OpenReadBytes(f.b), 1);
     ar.context = &world;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       world.flags.push_back(std::make_unique<MS_FLAG>());
       MS_FLAG_Read(world.flags.back().get(), ar);
     }
@@ -258,6 +259,43 @@ TEST(TopicChooser, NullKeyOrCharacterGivesNoLines) {
   EXPECT_TRUE(TopicChooser(&w.npc, &w.world, nullptr).empty());
   EXPECT_TRUE(TopicChooser(nullptr, &w.world, "[main]").empty());
   EXPECT_TRUE(TopicChooser(&w.npc, &w.world, "[other]").empty());
+}
+
+// Only a connected flag of value 1 marks a topic as taken; any other value offers it.
+TEST(TopicChooser, OnlyAConnectedFlagOfOneHidesATopic) {
+  TopicWorld w({{"[main]:One", 0x501, 0}, {"[main]:Two", 0x503, 0}, {"[main]:Zero", 0x502, 0}});
+  std::vector<std::string> names;
+  for (const auto& l : TopicChooser(&w.npc, &w.world, "[main]")) names.push_back(l.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Two", "Zero"}));
+}
+
+// Ordered alternatives of equal order: the line keeps the first one listed.
+TEST(TopicChooser, AnEqualOrderKeepsTheFirstTopic) {
+  TopicWorld w({{"[main]:Hi#2"}, {"[main]:Bye#2"}, {"[main]:Late#3"}});
+  const auto lines = TopicChooser(&w.npc, &w.world, "[main]");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_STREQ(w.NameOf(lines[0].Topic()), "[main]:Hi#2");
+  EXPECT_EQ(lines[0].name, "Hi");
+  EXPECT_EQ(lines[0].order, 2u);
+}
+
+// Ordered topics join the first line of their own menu only, while a group gathers its
+// variants from every menu asked for.
+TEST(TopicChooser, OrderedTopicsStayInTheirMenuGroupsDoNot) {
+  TopicWorld w({{"[a]:Hi#2"}, {"[b]:Yo#1"}, {"[a]:News:First"}, {"[b]:News:Second"}});
+  const auto lines = TopicChooser(&w.npc, &w.world, "[a],[b]");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].name, "First");
+  EXPECT_EQ(lines[0].menu, "[a]");
+  ASSERT_EQ(lines[0].candidates.size(), 2u);
+  EXPECT_STREQ(w.NameOf(lines[0].candidates[0] == w.npc.lTopics[2].get() ? lines[0].candidates[1]
+                                                                          : lines[0].candidates[0]),
+               "[b]:News:Second");
+  EXPECT_EQ(lines[1].name, "Hi");
+  EXPECT_EQ(lines[1].menu, "[a]");
+  EXPECT_STREQ(w.NameOf(lines[1].Topic()), "[a]:Hi#2");
+  EXPECT_EQ(lines[2].name, "Yo");
+  EXPECT_EQ(lines[2].menu, "[b]");
 }
 
 }  // namespace

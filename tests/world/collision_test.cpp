@@ -200,3 +200,28 @@ TEST_F(Collision, WidestLevelStaysInsideTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ground is tested under five points of the feet: (x, y + 16), eight pixels to either
+// side of it, and y + 8 and y + 21. Each row below puts exactly one of them on the water
+// cell (2, 7) (pixels 64..95, 224..255) and the others on grass or the tile beside it;
+// the row after each moves that point one pixel off the water.
+TEST_F(Collision, EveryFootprintPointTestsTheGround) {
+  const PointCase cases[] = {
+      {"only x - 8 on water", 100, 220, 1, 1},
+      {"x - 8 just past the water", 104, 220, 0, 0},
+      {"only x + 8 on water", 60, 220, 1, 1},
+      {"x + 8 just short of the water", 55, 220, 0, 0},
+      {"only y + 8 on water", 80, 244, 1, 1},
+      {"y + 8 just below the water", 80, 248, 0, 0},
+      {"only y + 21 on water", 80, 205, 1, 1},
+      {"y + 21 just above the water", 80, 202, 0, 0},
+  };
+  for (const PointCase& c : cases) {
+    EXPECT_EQ(Blocked(c.x, c.y, kCollisionPixel), c.mode0) << c.what;
+    EXPECT_EQ(Blocked(c.x, c.y, kCollisionBox), c.mode1) << c.what;
+  }
+}
+
+}  // namespace
