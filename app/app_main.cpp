@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "frame/crash.h"
+#include "frame/screen.h"
 #include "frame/shell.h"
 #include "game/game_screen.h"
 #include "game/menu_io.h"
@@ -256,8 +257,9 @@ int App_Main(int argc, char** argv) {
     std::fprintf(stderr, "dunmar: %d capture(s) could not be written\n", static_cast<int>(headless->CaptureFailures()));
     if (code == 0) code = 1;
   }
-  if (headless != nullptr && MenuFiles_WriteFailures() > 0) {
-    std::fprintf(stderr, "dunmar: %d save or settings write(s) failed\n", static_cast<int>(MenuFiles_WriteFailures()));
+  const int32_t write_failures = MenuFiles_WriteFailures() + GameManager_OrientationWriteFailures();
+  if (headless != nullptr && write_failures > 0) {
+    std::fprintf(stderr, "dunmar: %d save or settings write(s) failed\n", static_cast<int>(write_failures));
     if (code == 0) code = 1;
   }
   SaveRegistry();

@@ -1,12 +1,14 @@
 #include "frame/screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/filesystem.h"
 #include "frame/display.h"
 #include "frame/input.h"
 #include "frame/shell.h"
+#include "platform/services.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -229,17 +231,27 @@ void GameManager_LoadOrientation(GameManager* manager) {
   MemFree(buffer);
   if (!ok) {
     manager->orientation = ORIENT_NORMAL;
-    GameManager_SaveOrientation(manager);
+    if (!GameManager_SaveOrientation(manager)) {
+      std::fprintf(stderr, "orient.dat could not be written\n");
+      plat::DebugOutput("orient.dat could not be written\n");
+    }
   }
   g_deviceOrientation = manager->orientation;
 }
 
-void GameManager_SaveOrientation(GameManager* manager) {
-  if (g_fileSystem == nullptr) return;
+namespace {
+int32_t g_orientationWriteFailures = 0;
+}
+
+bool GameManager_SaveOrientation(GameManager* manager) {
   const uint32_t v = static_cast<uint32_t>(manager->orientation);
   const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0);  // a failed write is not reported
+  if (g_fileSystem != nullptr && FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0) == 0) return true;
+  ++g_orientationWriteFailures;
+  return false;
 }
+
+int32_t GameManager_OrientationWriteFailures() { return g_orientationWriteFailures; }
 
 void GameManager_SetOrientation(GameManager* manager, int32_t code) {
   if (g_deviceOrientation == ORIENT_LOCKED) return;
@@ -247,10 +259,11 @@ void GameManager_SetOrientation(GameManager* manager, int32_t code) {
   manager->orientation = code;
 }
 
-void GameManager_ToggleOrientation(GameManager* manager, Scene* scene) {
+bool GameManager_ToggleOrientation(GameManager* manager, Scene* scene) {
   if (manager->orientation == ORIENT_TURNED) GameManager_SetOrientation(manager, ORIENT_NORMAL);
   else if (manager->orientation == ORIENT_NORMAL) GameManager_SetOrientation(manager, ORIENT_TURNED);
-  GameManager_SaveOrientation(manager);
+  const bool saved = GameManager_SaveOrientation(manager);
   if (scene != nullptr && g_gfx.scene_invalidate_all != nullptr) g_gfx.scene_invalidate_all(scene);
   RenderFrame();
+  return saved;
 }

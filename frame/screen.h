@@ -165,6 +165,10 @@ void* GameManager_GetCurrentLevel(GameManager* manager);
 // "orient.dat" (4 bytes, little-endian) through the file system: read from any source,
 // written to source 0 (the program folder).
 void GameManager_LoadOrientation(GameManager* manager);
-void GameManager_SaveOrientation(GameManager* manager);
+// Saving returns whether "orient.dat" was written; failures are counted (a failed start-up
+// write is also told on stderr).
+bool GameManager_SaveOrientation(GameManager* manager);
+int32_t GameManager_OrientationWriteFailures();
 void GameManager_SetOrientation(GameManager* manager, int32_t code);
-void GameManager_ToggleOrientation(GameManager* manager, Scene* scene);
+// Returns whether the new orientation was saved.
+bool GameManager_ToggleOrientation(GameManager* manager, Scene* scene);

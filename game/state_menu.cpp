@@ -7,6 +7,7 @@
 
 #include "core/ini.h"
 #include "core/mem.h"
+#include "core/text.h"
 #include "frame/screen.h"
 #include "frame/shell.h"
 #include "game/game_screen.h"
@@ -359,15 +360,18 @@ class MenuState : public GameState {
     } else if (t == u"*ENDSETTINGS") {
       // The settings picture goes whether the page was left by a key or a tap.
       if (background_ != nullptr) SpriteLayer_Clear(background_);
-      if (world != nullptr && !StoryWorld_SaveSettings(world)) {
-        Report("settings.ini could not be written");
-        MenuFiles_NoteWriteFailure();
-      }
+      if (world != nullptr && !StoryWorld_SaveSettings(world))
+        SaveFiles_ReportWriteFailure("The settings could not be written to settings.ini.");
       GoTo(u"MAIN");
     } else if (t == u"*UPDATE") {
       ApplySettings();
     } else if (t == u"*FLIPSCREEN") {
-      if (game->game_manager != nullptr) GameManager_ToggleOrientation(game->game_manager, game->scene);
+      if (game->game_manager != nullptr && !GameManager_ToggleOrientation(game->game_manager, game->scene)) {
+        // Counted by the orientation's own write; the box's text reaches stderr as well.
+        const char* text = "The screen orientation could not be written to orient.dat.";
+        plat::DebugOutput(std::string(text) + "\n");
+        plat::MessageBox(NarrowToWide(text), kWindowTitle, plat::MB_OK_ | plat::MB_ICONEXCLAMATION_);
+      }
     } else if (t == u"*PLUSMUSIC" || t == u"*MINUSMUSIC" || t == u"*PLUSSOUND" || t == u"*MINUSSOUND") {
       const bool music = t == u"*PLUSMUSIC" || t == u"*MINUSMUSIC";
       auto* slider = dynamic_cast<UiSlider*>(UiPageSet_FindControl(set_, music ? u"MUSICSLIDER" : u"SOUNDSLIDER"));

@@ -164,8 +164,17 @@ TEST(SavesEndToEnd, EverySaveThatCannotBeWrittenSaysSoAndFailsTheRun) {
        [](const fs::path& root) { fs::create_directories(root / "settings.ini" / "inside"); },
        // Escape on the main menu keeps the settings.
        "at 5200 key down 27\nat 5250 key up 27\nat 6000 close\nuntil 6500\n",
-       {"settings.ini could not be written"},
+       {std::string(kBox) + "The settings could not be written to settings.ini."},
        "settings.ini/inside"},
+      {"orientation_is_a_folder",
+       // Unreadable at start-up, so the default orientation is written over it, and fails.
+       [](const fs::path& root) {
+         fs::remove(root / "orient.dat");
+         fs::create_directories(root / "orient.dat" / "inside");
+       },
+       "at 5200 key down 27\nat 5250 key up 27\nat 6000 close\nuntil 6500\n",
+       {"orient.dat could not be written"},
+       "orient.dat/inside"},
   };
   for (const Unwritable& c : cases) {
     SCOPED_TRACE(c.name);
