@@ -449,6 +449,7 @@ class MenuState : public GameState {
   void StartGame(int32_t kind) {
     if (world == nullptr || game == nullptr || kind < 1 || kind > 5) return;
     phase_ = PHASE_NEWGAME;
+    TalkingState_EndSuspended(game);  // the last tale's conversation ends with it
     game->music_lock = 0;
     const uint32_t character = static_cast<uint32_t>(kCharacterOfKind[kind]);
     if (hero != nullptr) hero->character = character;

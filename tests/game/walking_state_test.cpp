@@ -243,7 +243,7 @@ TEST_F(WalkingTest, AHeroWithoutHealthEndsTheGameBeforeAnythingElse) {
   GameScreen_QueueAction(game, &*std::make_unique<M_ACTION>());
   Updates(1);
   EXPECT_EQ(StateName(), "EndOfGame");
-  EXPECT_EQ(end->entered_with, 0);
+  EXPECT_EQ(end->entered_with, kEndingHeroDied);
   EXPECT_NE(GameScreen_PeekAction(game), nullptr);  // nothing else ran
 }
 
