@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/action_player.h"
+#include "game/combat_screens.h"
 #include "game/combat_state.h"
 #include "game/states.h"
 #include "gfx/layer.h"
@@ -225,6 +226,10 @@ TEST_F(CombatTest, DyingEndsTheGame) {
   EXPECT_FALSE(s->flee_requested);
   ASSERT_TRUE(StepUntil(s, [&] { return game->state_number != STATE_COMBAT; }, 200));
   EXPECT_EQ(game->state_number, STATE_ENDOFGAME);
+  auto* ending = dynamic_cast<EndOfGameState*>(game->current_state);
+  ASSERT_NE(ending, nullptr);
+  EXPECT_TRUE(ending->died);  // the death sound, not a script's game over
+  EXPECT_EQ(ending->kind, 0);
   EXPECT_EQ(game->input_lock, 0);
   EXPECT_EQ(hero()->nHth, 0);
   EXPECT_TRUE(MonsterGone());
