@@ -71,4 +71,37 @@ TEST(TaleTime, FiveSecondsOfATalkAddFiveSecondsToTheSavedPlayTime) {
   }
 }
 
+// A new tale chosen in the main menu, its opening, the walk to the elder and the whole
+// talk with its popup, then the menu and a save into the second slot: the slot records the
+// time from the start of the tale to the menu, less the opening's own waits (it sends its
+// key presses inside the one tap that starts the tale, 250 ms before each of its five
+// Return presses, while no animation step runs).
+TEST(TaleTime, ASaveOnTheDemosRouteRecordsTheTimePlayedOutsideTheMenus) {
+  const fs::path dir = e2e::RunFolder("dunmar_tale_time_route");
+  const int tale_starts = 6150, menu_opens = 18000;  // the pen lifted from "start"; Escape
+  const std::string script =
+      "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"      // "New game"
+      "at 5750 pen down 160 100\nat 5800 pen up 160 100\n"    // a tale
+      "at 6100 pen down 158 163\nat 6150 pen up 158 163\n"    // start it: the opening plays
+      "at 8150 key down 39\nat 9150 key up 39\nat 9250 key down 38\nat 10150 key up 38\n"
+      "at 10350 key down 13\nat 10400 key up 13\n"            // the elder's greeting
+      "at 11200 key down 13\nat 11250 key up 13\nat 11850 key down 40\nat 11900 key up 40\n"
+      "at 12300 key down 13\nat 12350 key up 13\nat 13350 key down 13\nat 13400 key up 13\n"
+      "at 14400 key down 13\nat 14450 key up 13\nat 15450 key down 13\nat 15500 key up 13\n"
+      "at 16500 key down 13\nat 16550 key up 13\n"            // the talk ends
+      "at 18000 key down 27\nat 18050 key up 27\n"            // the main menu
+      "at 18650 pen down 158 100\nat 18700 pen up 158 100\n"  // "Save game"
+      "at 19300 pen down 70 78\nat 19350 pen up 70 78\n"      // the second slot
+      "at 20500 close\nuntil 21000\n";
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "route.txt", script), 0) << e2e::ReadAll(dir / "out.txt");
+  const std::string index = e2e::ReadAll(dir / "root" / "savegame" / "io.ini");
+  // The second slot's line: "data = <play time>, ...".
+  size_t at = index.find("data = ");
+  if (at != std::string::npos) at = index.find("data = ", at + 1);
+  ASSERT_NE(at, std::string::npos) << index;
+  const long played = std::stol(index.substr(at + 7));
+  const long opening_waits = 5 * 250;
+  EXPECT_NEAR(played, menu_opens - tale_starts - opening_waits, 20) << index;
+}
+
 }  // namespace
