@@ -48,7 +48,7 @@ class StatsState : public GameState {
 class EndOfGameState : public GameState {
  public:
   ~EndOfGameState() override;
-  // 0: the hero has died (also a script's game over); 1 and 2: the two endings.
+  // kEndingHeroDied: the hero has died; a script's 0: game over; 1 and 2: the two endings.
   void Enter(intptr_t kind) override;
   void Leave() override;
   void Update() override;
@@ -57,7 +57,8 @@ class EndOfGameState : public GameState {
 
   bool done = false;      // a key or tap seen: fading out
   bool finished = false;  // switched away
-  intptr_t kind = 0;
+  intptr_t kind = 0;        // the picture and what follows: 0 game over, 1 and 2 the endings
+  bool died = false;        // entered because the hero died (not by a script)
   int32_t channel = -1;   // of the sound started at Enter
   SpriteLayer* picture_layer = nullptr;
   Sprite* picture = nullptr;

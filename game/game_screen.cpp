@@ -11,6 +11,7 @@
 #include "frame/shell.h"
 #include "game/action_player.h"
 #include "game/states.h"
+#include "game/talk_state.h"
 #include "game/world_adapter.h"
 #include "gfx/imagecache.h"
 #include "gfx/layer.h"
@@ -452,6 +453,8 @@ void GameScreen::LoadLevel() {
 
 void GameScreen::UnloadLevel() {
   if (!level_loaded) return;
+  // A conversation left waiting, and what its topic still had queued, belong to this level.
+  TalkingState_EndSuspended(this);
   level_loaded = 0;
   MS_MAPLEVEL* level = loaded_level;
   loaded_level = nullptr;
@@ -774,7 +777,9 @@ void GameScreen::SetScriptedWalker(WorldObject* instance) {
   if (GameState* s = StateNamed(this, "Walking")) s->SetScriptedWalker(instance);
 }
 void GameScreen::SetPortraitPart(uint32_t part, uint32_t value) {
-  if (state_number != STATE_TALKING || current_state == nullptr) return;
+  // Only the conversation on screen: a talk resumed after a popup keeps the number of the
+  // state it came back from, so the state itself is asked, not the number.
+  if (current_state == nullptr || current_state->name != "Talking") return;
   if (auto* s = dynamic_cast<GameState*>(current_state)) s->SetPortraitPart(part, value);
 }
 void GameScreen::ShowCharacterSelect(int32_t argument) {

@@ -87,6 +87,10 @@ struct ItemPopupRecord {
   int64_t amount = 0;
 };
 
+// What "EndOfGame" is entered with: a script's ending kind (0 game over, 1 and 2 the two
+// endings), or kEndingHeroDied when the hero has died while walking or fighting.
+inline constexpr intptr_t kEndingHeroDied = -1;
+
 // Caches world, hero and game from the owning screen and sets the screen's state number
 // from the state's name.
 void GameState_Enter(GameState* state);

@@ -281,7 +281,9 @@ void CombatState::Enter(intptr_t param) {
   weather.layer = weather_layer;
   weather.style = WeatherStyle::Combat;
   map_weather = game->weather_kind;
-  Weather_Set(&weather, static_cast<uint32_t>(map_weather), 0, 0);
+  // The fight shows weather only when the player has weather switched on.
+  const bool weather_on = world != nullptr && world->WeatherFx != 0;
+  Weather_Set(&weather, weather_on ? static_cast<uint32_t>(map_weather) : 0u, 0, 0);
   GameScreen_ClearWeather(game);
   if (game->action_player != nullptr) ActionPlayer_DeleteEffectLayer(game->action_player);
 
@@ -781,7 +783,7 @@ void CombatState::End() {
   // 4
   if (hero_died) {
     GameScreen_SetInputLock(game, 0);
-    GameScreen_SwitchState(game, "EndOfGame", 0);
+    GameScreen_SwitchState(game, "EndOfGame", kEndingHeroDied);
     return;
   }
   // 5

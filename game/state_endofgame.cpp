@@ -1,7 +1,8 @@
 // The state "EndOfGame": the picture of the hero's death or of an ending, until a key or a
-// tap; then the title music and the load menu (after a death) or the main menu (after an
-// ending). It is entered with 0 when the hero has died and with the ending kind 1 or 2
-// after an ending; a script's game over (kind 0) arrives as 0 too and is shown as a death.
+// tap; then the title music and the load menu (after a game over) or the main menu (after
+// an ending). Walking and fighting enter it with kEndingHeroDied when the hero has died (the
+// death sound, the game-over picture); a script enters it with the ending kind 0 (game
+// over), 1 or 2, each with the sleep sound.
 #include <string>
 
 #include "frame/shell.h"
@@ -35,14 +36,15 @@ void EndOfGameState::Enter(intptr_t param) {
   Close();
   done = false;
   finished = false;
-  kind = param;
+  died = param == kEndingHeroDied;
+  kind = died ? 0 : param;
   channel = -1;
   if (game == nullptr) return;
   game->music_resume_order = 0;
   game->music_lock = 0;
   GameScreen_StopMusic(game);
   if (g_soundManager != nullptr)
-    channel = SoundManager_PlaySound(g_soundManager, param != 0 ? u"sfx\\sleep.wav" : u"sfx\\death.wav", 255);
+    channel = SoundManager_PlaySound(g_soundManager, died ? u"sfx\\death.wav" : u"sfx\\sleep.wav", 255);
   if (game->scene == nullptr) return;
   picture_layer = new SpriteLayer();
   Scene_AddLayer(game->scene, picture_layer, Z_ENDING_PICTURE);

@@ -13,6 +13,7 @@
 #include "game/save_slots.h"
 #include "game/state_util.h"
 #include "game/states.h"
+#include "game/talk_state.h"
 #include "game/world_adapter.h"
 #include "gfx/imagecache.h"
 #include "gfx/layer.h"
@@ -367,6 +368,7 @@ class GameIoState : public GameState {
       ShowMessage(kLoadFailedText, mode_);
       return;
     }
+    TalkingState_EndSuspended(game);  // a conversation of the tale left behind ends with it
     hero = GameScreen_Hero(game);
     if (hero == nullptr) return;
     const uint32_t level_uid = Actors_HeroLevelUid(hero);

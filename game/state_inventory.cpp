@@ -295,18 +295,17 @@ void InventoryState::ShowCharacterSheet() {
     SetText(page_set_, u"SHIELDIDX", "");
   }
   SetText(page_set_, u"GOLD", std::to_string(hero->nMoney));
-  if (hero->armor != nullptr && hero->armor->item != nullptr) {
-    SetText(page_set_, u"ARMORIDX", OrEmpty(hero->armor->item->pName));
-    SetText(page_set_, u"ARMORDESC", OrEmpty(hero->armor->item->pDesc));
-  }
-  if (hero->weapon != nullptr && hero->weapon->item != nullptr) {
-    SetText(page_set_, u"WEAPONIDX", OrEmpty(hero->weapon->item->pName));
-    SetText(page_set_, u"WEAPONDESC", OrEmpty(hero->weapon->item->pDesc));
-  }
-  if (container != nullptr && container->item != nullptr) {
-    SetText(page_set_, u"POTIONIDX", OrEmpty(container->item->pName));
-    SetText(page_set_, u"POTIONDESC", std::to_string(container->usage) + " / " + std::to_string(container->item->Usage));
-  }
+  // What is no longer worn or carried leaves its lines empty (the page keeps its texts).
+  const bool armor = hero->armor != nullptr && hero->armor->item != nullptr;
+  SetText(page_set_, u"ARMORIDX", armor ? OrEmpty(hero->armor->item->pName) : "");
+  SetText(page_set_, u"ARMORDESC", armor ? OrEmpty(hero->armor->item->pDesc) : "");
+  const bool weapon = hero->weapon != nullptr && hero->weapon->item != nullptr;
+  SetText(page_set_, u"WEAPONIDX", weapon ? OrEmpty(hero->weapon->item->pName) : "");
+  SetText(page_set_, u"WEAPONDESC", weapon ? OrEmpty(hero->weapon->item->pDesc) : "");
+  const bool potion = container != nullptr && container->item != nullptr;
+  SetText(page_set_, u"POTIONIDX", potion ? OrEmpty(container->item->pName) : "");
+  SetText(page_set_, u"POTIONDESC",
+          potion ? std::to_string(container->usage) + " / " + std::to_string(container->item->Usage) : "");
   UiPageSet_Refresh(page_set_);
 }
 
@@ -385,12 +384,12 @@ void InventoryState::ShowMessage(const std::string& text, bool potion_place) {
   Scene* scene = game != nullptr ? game->scene : nullptr;
   const int32_t sw = scene != nullptr ? scene->w : 320, sh = scene != nullptr ? scene->h : 240;
   int32_t cx = sw / 2, cy = 185;
-  if (potion_place) {
-    if (box_ != nullptr) Sprite_SetPos(box_, 0, 155, box_->z);
-  } else if (sw == 320 && sh == 240) {
+  // The box stays from message to message: each one puts it where its text goes.
+  if (box_ != nullptr) Sprite_SetPos(box_, 0, potion_place ? 155 : 78, box_->z);
+  if (!potion_place && sw == 320 && sh == 240) {
     cx = 160;
     cy = 115;
-  } else if (sw == 240 && sh == 240) {
+  } else if (!potion_place && sw == 240 && sh == 240) {
     cx = 120;
     cy = box_ != nullptr ? cell_layer_->y + box_->y + box_->frameHeight / 2 : 120;
   }

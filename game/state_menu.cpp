@@ -453,6 +453,7 @@ class MenuState : public GameState {
   void StartGame(int32_t kind) {
     if (world == nullptr || game == nullptr || kind < 1 || kind > 5) return;
     phase_ = PHASE_NEWGAME;
+    TalkingState_EndSuspended(game);  // the last tale's conversation ends with it
     game->music_lock = 0;
     const uint32_t character = static_cast<uint32_t>(kCharacterOfKind[kind]);
     if (hero != nullptr) hero->character = character;
@@ -525,7 +526,12 @@ class MenuState : public GameState {
       if (g_gameScreen == g) g->Animate();
     };
     auto dark = [g]() { return g->fade_layer != nullptr ? g->fade_layer->darkness : 0; };
-    for (int32_t n = 0; n < kOpeningWaitLimit && current() != nullptr && !(g->fade.kind == FADE_IN && dark() >= 30); ++n)
+    // A fade in comes only from a fade or an action still pending: an opening that stays on
+    // its level has none, and nothing to wait for (each wasted step would count as play time).
+    auto fade_may_come = [g]() { return g->fade.kind != FADE_NONE || GameScreen_PeekAction(g) != nullptr; };
+    for (int32_t n = 0; n < kOpeningWaitLimit && current() != nullptr && !(g->fade.kind == FADE_IN && dark() >= 30) &&
+                         fade_may_come();
+         ++n)
       step();
     for (int32_t n = 0; n < kOpeningWaitLimit && current() != nullptr && dark() != 0; ++n) step();
     if (ScreenState* s = current()) s->Update();

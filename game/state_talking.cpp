@@ -53,6 +53,10 @@ void DirectionVector(int32_t direction, int32_t* dx, int32_t* dy) {
 
 class TalkingState : public GameState {
  public:
+  // The portrait group is this state's; its sprites belong to the talk layer, which the
+  // scene deletes with itself.
+  ~TalkingState() override { delete portrait_; }
+
   void Enter(intptr_t param) override {
     if (!fresh_) {
       Resume();
@@ -228,6 +232,7 @@ class TalkingState : public GameState {
       v.tail_y = tail_->y;
     }
     if (balloon_ != nullptr) v.balloon_frame = balloon_->frame;
+    v.portrait_parts = parts_;
     return v;
   }
 
@@ -260,8 +265,11 @@ class TalkingState : public GameState {
     return npc->lTopics[static_cast<size_t>(topic_index_)].get();
   }
 
+  // The screen's state number stays what it was: the talk goes on under the number of the
+  // state that handed it back (a popup, a story text, a scripted walk).
   void Resume() {
-    GameState_Enter(this);
+    world = GameScreen_World(game);
+    hero = GameScreen_Hero(game);
     if (layer_ == nullptr || Topic() == nullptr) {
       fresh_ = true;
       Release();
@@ -534,7 +542,10 @@ TalkView TalkingState_View(GameScreen* game) {
 }
 
 void TalkingState_EndSuspended(GameScreen* game) {
-  if (TalkingState* t = TalkOf(game)) t->EndSuspended();
+  TalkingState* t = TalkOf(game);
+  if (t == nullptr || !t->Suspended()) return;
+  t->EndSuspended();
+  GameScreen_ClearActions(game);
 }
 
 GameState* CreateTalkingState(GameScreen*) { return new TalkingState(); }

@@ -153,14 +153,13 @@ class WalkingState : public GameState {
     delete button_layer_;
     button_layer_ = nullptr;
     button_ = nullptr;
-    if (game != nullptr) GameScreen_SetPlayTimeCounting(game, 0);
   }
 
   void Update() override {
     if (game == nullptr || world == nullptr || hero == nullptr) return;
     // 1. Death.
     if (scripted_ == 0 && hero->nHth < 1) {
-      GameScreen_SwitchState(game, "EndOfGame", 0);
+      GameScreen_SwitchState(game, "EndOfGame", kEndingHeroDied);
       return;
     }
     // 2. An open message freezes the state.
@@ -279,7 +278,6 @@ class WalkingState : public GameState {
       if (--countdown_ <= 0) {
         Encounter();
         countdown_ = static_cast<int32_t>(level_->MinEncTime);
-        if (game->fade.kind != FADE_NONE) return;
       }
     }
     Tail();
@@ -748,8 +746,7 @@ class WalkingState : public GameState {
     const std::string old_music = old != nullptr && old->Music != nullptr ? old->Music : "";
     const uint32_t old_pattern = old != nullptr ? old->Pattern : 0;
     const int32_t ax = static_cast<int32_t>(cell & 0x7FFF), ay = static_cast<int32_t>(cell >> 16);
-    // A waiting conversation belongs to the level it was held on.
-    TalkingState_EndSuspended(game);
+    // The teleport's unload ends a conversation left waiting on the old level.
     GameScreen_Teleport(game, level_uid, ax * 32, ay * 32, hero->direction);
     GameScreen_RefreshWalkHud(game);
     GameScreen_SetFade(game, FADE_IN, 1, 0, 0);

@@ -11,7 +11,9 @@ class GameScreen;
 
 // True while a conversation waits to be resumed by entering "Talking" with 0.
 bool TalkingState_IsSuspended(GameScreen* game);
-// Ends a waiting conversation and releases what it kept (its balloon leaves the screen).
+// Ends a waiting conversation, releases what it kept (its balloon leaves the screen) and
+// drops the actions its topic still had queued. A new game, a load and a level unload end
+// the tale such a conversation belonged to. Nothing happens when no talk is waiting.
 void TalkingState_EndSuspended(GameScreen* game);
 
 // The overlays (conversation, popup, story text) do not change the level or start fights
@@ -47,5 +49,6 @@ struct TalkView {
   bool tail_upper = false;
   int32_t tail_x = 0, tail_y = 0;
   int32_t balloon_frame = 0;
+  std::vector<uint8_t> portrait_parts;  // Extra, Hair, Clothes, Nose, Mouth, Eyebrows, Eyes, Tatoo, Head
 };
 TalkView TalkingState_View(GameScreen* game);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/action_player.h"
+#include "game/combat_screens.h"
 #include "game/combat_state.h"
 #include "game/states.h"
 #include "gfx/layer.h"
@@ -225,6 +226,10 @@ TEST_F(CombatTest, DyingEndsTheGame) {
   EXPECT_FALSE(s->flee_requested);
   ASSERT_TRUE(StepUntil(s, [&] { return game->state_number != STATE_COMBAT; }, 200));
   EXPECT_EQ(game->state_number, STATE_ENDOFGAME);
+  auto* ending = dynamic_cast<EndOfGameState*>(game->current_state);
+  ASSERT_NE(ending, nullptr);
+  EXPECT_TRUE(ending->died);  // the death sound, not a script's game over
+  EXPECT_EQ(ending->kind, 0);
   EXPECT_EQ(game->input_lock, 0);
   EXPECT_EQ(hero()->nHth, 0);
   EXPECT_TRUE(MonsterGone());
@@ -401,22 +406,30 @@ TEST_F(CombatTest, ContainerWarningsAfterTheFight) {
 }
 
 TEST_F(CombatTest, TheMapWeatherFallsOverTheFightAndReturnsAfterIt) {
-  Begin();
-  int32_t rain = 0;
-  for (int32_t k = 1; k <= 9 && rain == 0; ++k)
-    if (Weather_SpritesOf(k) == WeatherSprites::Rain) rain = k;
-  ASSERT_NE(rain, 0);
-  GameScreen_SetWeather(game, static_cast<uint32_t>(rain));
-  ASSERT_EQ(game->weather_kind, rain);
-  CombatState* s = Fight();
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(game->weather_kind, 0);
-  EXPECT_EQ(s->weather.kind, rain);
-  ASSERT_NE(s->weather_layer, nullptr);
-  EXPECT_GT(s->weather_layer->sprites.count(), 0);
-  s->OnKey(1, 9, 0);
-  ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 600));
-  EXPECT_EQ(game->weather_kind, rain);
+  // A map weather a script started falls over the fight only while weather is switched on;
+  // the map has it back afterwards either way.
+  for (const int32_t weather_fx : {1, 0}) {
+    SCOPED_TRACE(weather_fx);
+    Begin();
+    world()->WeatherFx = weather_fx;
+    int32_t rain = 0;
+    for (int32_t k = 1; k <= 9 && rain == 0; ++k)
+      if (Weather_SpritesOf(k) == WeatherSprites::Rain) rain = k;
+    ASSERT_NE(rain, 0);
+    GameScreen_SetWeather(game, static_cast<uint32_t>(rain));
+    ASSERT_EQ(game->weather_kind, rain);
+    CombatState* s = Fight();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(game->weather_kind, 0);
+    EXPECT_EQ(s->weather.kind, weather_fx ? rain : 0);
+    ASSERT_NE(s->weather_layer, nullptr);
+    EXPECT_EQ(s->weather_layer->sprites.count() > 0, weather_fx != 0);
+    s->OnKey(1, 9, 0);
+    ASSERT_TRUE(StepUntil(s, [&] { return game->state_number == STATE_WALKING; }, 600));
+    EXPECT_EQ(game->weather_kind, rain);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(CombatTest, MarkersAndBarsFollowTheGaugesAndHitPoints) {

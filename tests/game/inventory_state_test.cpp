@@ -42,7 +42,54 @@ class InventoryTest : public DemoGameTest {
     return -1;
   }
   void Command(InventoryState* s, const char16_t* command) { Tap(s, s->PageSet(), command, 0, 0); }
+  // The message text's middle lies inside the message box (both on the cell layer).
+  static bool TextInBox(InventoryState* s) {
+    const Sprite* box = s->MessageBox();
+    const Sprite* text = s->MessageText();
+    if (box == nullptr || text == nullptr) return false;
+    const int32_t middle = text->y;  // the text is placed by its centre
+    return middle > box->y && middle < box->y + box->frameHeight;
+  }
 };
+
+TEST_F(InventoryTest, TheSheetBlanksWhatIsNoLongerWornOrCarried) {
+  Start();
+  InventoryEntry* sword = Give("Sword");
+  InventoryState* s = Open(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(TextOf(s->PageSet(), u"ARMORIDX"), "Leather coat");
+  EXPECT_NE(TextOf(s->PageSet(), u"ARMORDESC"), "");
+  EXPECT_EQ(TextOf(s->PageSet(), u"WEAPONIDX"), "Stick");
+  EXPECT_EQ(TextOf(s->PageSet(), u"POTIONIDX"), "Flask");
+  // The coat taken off, the sword taken up and put down again, the flask drunk up.
+  Command(s, u"*ARMOR");
+  TapCell(s, CellOf(s, EntryNamed("Leather coat")));
+  s->DismissMessage();
+  Command(s, u"*USE");
+  ASSERT_EQ(hero()->armor, nullptr);
+  Command(s, u"*TABWEAPON");
+  TapCell(s, CellOf(s, sword));
+  s->DismissMessage();
+  Command(s, u"*USE");
+  ASSERT_EQ(hero()->weapon, sword);
+  s->DismissMessage();
+  Command(s, u"*USE");
+  ASSERT_EQ(hero()->weapon, nullptr);
+  Command(s, u"*TABITEM");
+  InventoryEntry* flask = EntryNamed("Flask");
+  ASSERT_NE(flask, nullptr);
+  TapCell(s, CellOf(s, flask));
+  flask->usage = 1;
+  hero()->nHth = hero()->nHthMax - 30;
+  s->DismissMessage();
+  Command(s, u"*USE");
+  ASSERT_EQ(EntryNamed("Flask"), nullptr);
+  Command(s, u"*TODO");   // the quest log...
+  Command(s, u"*STATS");  // ...and back to the sheet, in the same book
+  ASSERT_EQ(s->Page(), INV_PAGE_MAIN);
+  for (const char16_t* control : {u"ARMORIDX", u"ARMORDESC", u"WEAPONIDX", u"WEAPONDESC", u"POTIONIDX", u"POTIONDESC"})
+    EXPECT_EQ(TextOf(s->PageSet(), control), "") << Narrow(control);
+}
 
 TEST_F(InventoryTest, OpensOnTheSheetWithTheWeaponsBehindOrOnTheToDoList) {
   Start();
@@ -382,9 +429,12 @@ TEST_F(InventoryTest, UsingGoods) {
   EXPECT_EQ(hero()->nStrPlus, 20);
   EXPECT_EQ(s->Message(), "You got +20 Strength\ntill the end of\nnext combat.");
   EXPECT_EQ(s->MessageBox()->y, 155);
+  EXPECT_TRUE(TextInBox(s));
   EXPECT_EQ(f->usage, 3u);
-  Command(s, u"*USE");
+  Command(s, u"*USE");  // a plain message while the potion's still shows: box and text together
   EXPECT_EQ(s->Message(), "You have already used\nsuch potion!");
+  EXPECT_EQ(s->MessageBox()->y, 78);
+  EXPECT_TRUE(TextInBox(s));
   EXPECT_EQ(f->usage, 3u);
   const_cast<M_ITEM*>(f->item)->Elemental = 0;
 }

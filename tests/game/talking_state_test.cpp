@@ -234,3 +234,55 @@ TEST_F(WalkTalkTest, ATallAnswerListTakesTheTallBalloonAndShowsAtMostTenAnswers)
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// A talk resumed after its popup goes on under the number of the state that handed it
+// back, and its topic's portrait change still reaches the portrait.
+TEST_F(WalkTalkTest, AResumedTalkKeepsTheStateNumberAndItsTopicStillChangesThePortrait) {
+  StartWalking();
+  Talk(135);
+  ASSERT_EQ(StateName(), "Talking");
+  EXPECT_EQ(game->state_number, STATE_TALKING);
+  EXPECT_EQ(TalkingState_View(game).portrait_parts[1], 0);
+  Key(6);  // the topic's actions: a flask, then the hair
+  Updates(1);
+  ASSERT_EQ(StateName(), "Item");
+  ASSERT_EQ(game->state_number, STATE_ITEM);
+  Updates(20);
+  Key(6);
+  ASSERT_TRUE(UpdateUntil("Talking", 40));
+  EXPECT_EQ(game->state_number, STATE_ITEM);
+  Updates(1);  // the hair (action 516)
+  EXPECT_EQ(TalkingState_View(game).portrait_parts[1], 3);
+  EXPECT_TRUE(UpdateUntil("Walking", 80));
+  EXPECT_EQ(game->state_number, STATE_WALKING);
+}
+
+// A conversation left waiting under its story text ends when the level is unloaded; the
+// rest of its topic (5 experience) never runs on the new level.
+TEST_F(WalkTalkTest, ALevelUnloadEndsAWaitingTalkAndDropsItsQueuedActions) {
+  StartWalking();
+  Talk(105);
+  ASSERT_EQ(StateName(), "Talking");
+  const int32_t exp = hero()->nExp;
+  Key(6);
+  Updates(1);
+  ASSERT_EQ(StateName(), "Story");
+  ASSERT_TRUE(TalkingState_View(game).suspended);
+  ASSERT_NE(GameScreen_PeekAction(game), nullptr);
+  GameScreen_Teleport(game, kCellar, 64, 64, DIR_DOWN);
+  EXPECT_FALSE(TalkingState_View(game).active);
+  EXPECT_FALSE(TalkingState_View(game).suspended);
+  EXPECT_EQ(GameScreen_PeekAction(game), nullptr);
+  game->current_state->OnKey(1, 6, 0);  // the story text closes
+  for (int i = 0; i < 80 && StateName() == "Story"; ++i) game->current_state->Animate();
+  ASSERT_EQ(StateName(), "Walking");
+  Updates(3);
+  EXPECT_EQ(StateName(), "Walking");
+  EXPECT_EQ(hero()->nExp, exp);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -6,7 +6,8 @@
 // twins (45) with two main topics; a mute (60) without topics; a porter (75) whose topic
 // teleports the hero to the cellar; doom (90), whose topic ends the game before its second
 // action; a sage (105), whose topic shows a thought and then gives 5 experience; a gossip
-// (120) with eleven long answers.
+// (120) with eleven long answers; a painter (135), whose topic gives a flask and then
+// changes the portrait's hair to 3.
 #pragma once
 
 #include <string>
@@ -47,7 +48,7 @@ inline Bytes& NpcHead(Bytes& b, uint32_t uid, const char* name, uint32_t topics)
 
 inline std::string TalkNpcFile() {
   Bytes b;
-  b.u8(0x23).u32(7);
+  b.u8(0x23).u32(8);
   NpcHead(b, 30, "Elder", 3);
   Topic(b, "[main]:Hello", "Hello", "Greetings, @.", "Letter,Bye");
   Topic(b, "Letter", "Ask about the letter", "Take this letter to the mill, @.", "Bye", {{0, Act(257, {0x311, 0, 0})}});
@@ -81,6 +82,11 @@ inline std::string TalkNpcFile() {
     Topic(b, n.c_str(), (n.substr(7) + " " + text).c_str(), "ok", nullptr);
   }
   b.u8(0);
+  Bytes hair;
+  hair.u8(4).u16(516).u32(2).u32(3);
+  NpcHead(b, 135, "Painter", 1);
+  Topic(b, "[main]:Paint", "Paint", "Hold still.", nullptr, {{0, Act(257, {0x311, 0, 0})}, {1, hair}});
+  b.u8(0);
   return b.text();
 }
 
@@ -103,41 +109,51 @@ inline std::string FontBmp(size_t glyphs) {
   return b.text();
 }
 
+// The glyphs of the fixture's font, in order.
+inline constexpr const char* kTalkGlyphs = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?'@-";
+
+// What a conversation and the popups draw, and the characters to talk to, in the fixture's
+// file system.
+inline void AddTalkFiles(MemoryFileSystem& mfs) {
+  mfs.Add(u"Story/00.npc", TalkNpcFile());
+  mfs.Add(u"fonts/font1.bmp", FontBmp(std::string(kTalkGlyphs).size()));
+  mfs.Add(u"fonts/font1.spr", "bmp = \"fonts/font1.bmp\"\nDefFlags = TRANS_COLOR\n");
+  mfs.Add(u"fonts/font1.txt", std::string("~") + kTalkGlyphs);
+  mfs.Add(u"fonts/font1.fnt", "Chars = \"fonts/font1.txt\"\nMode = MAGENTA\nCharDist = 1\nSprite = \"fonts/font1.spr\"\n");
+  mfs.Add(u"fonts/comp.fnt", "Chars = \"fonts/font1.txt\"\nMode = MAGENTA\nCharDist = 1\nSprite = \"fonts/font1.spr\"\n");
+  auto picture = [&](const std::u16string& name, int32_t w, int32_t h, int32_t frames) {
+    mfs.Add(name + u".bmp", SolidBmp(w, h * frames, 0x806040));
+    std::string n(name.begin(), name.end());
+    mfs.Add(name + u".spr", "bmp = \"" + n + ".bmp\"\n" + (frames > 1 ? "Stripes = " + std::to_string(h) + "\n" : ""));
+  };
+  picture(u"talk/talkbg", 224, 150, 2);
+  picture(u"talk/talkbg2", 20, 12, 1);
+  picture(u"talk/talkbg2b", 20, 12, 1);
+  picture(u"talk/heroface", 48, 48, 3);
+  picture(u"talk/itembg", 200, 60, 1);
+  picture(u"talk/storybg", 300, 120, 1);
+  picture(u"talk/bookbg", 300, 180, 1);
+  picture(u"talk/thoughtbg", 300, 70, 1);
+  picture(u"talk/minibg", 120, 30, 1);
+  picture(u"talk/compbg", 300, 70, 1);
+  picture(u"talk/mainbg", 300, 70, 1);
+  mfs.Add(u"menus/main/click.bmp", SolidBmp(12, 48, 0xFFFFFF));
+  mfs.Add(u"menus/main/click.spr", "bmp = \"menus/main/click.bmp\"\nStripes = 12\nAnimation = \"anim\", 2, \"ABCD\", \"\", \"\"\n");
+  for (const char* part : {"head", "tatoo", "eyes", "eyebrow", "mouth", "nose", "clothes", "hair", "extra"})
+    mfs.Add(u"npc/heads/" + std::u16string(part, part + std::strlen(part)) + u"_0.bmp", SolidBmp(40, 40, 0xC09070));
+  mfs.Add(u"npc/heads/hair_3.bmp", SolidBmp(40, 40, 0x402010));
+  for (int32_t icon : {0, 86}) mfs.Add(TileKind_BitmapName(10, icon), SolidBmp(24, 24, 0x30A030));
+  mfs.Add(u"Story/tileparams.ini", "[Backgr]\nParam = 1\n");  // the empty background is walkable
+  mfs.Add(u"characters.ini", "[CHARACTER_0]\nName = \"Alma\"\nTalkPhase = 2\n");
+}
+
 class WalkTalkTest : public GameScreenTest {
  protected:
-  static constexpr const char* kGlyphs = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?'@-";
+  static constexpr const char* kGlyphs = kTalkGlyphs;
 
   void SetUp() override {
     GameScreenTest::SetUp();
-    mfs.Add(u"Story/00.npc", TalkNpcFile());
-    mfs.Add(u"fonts/font1.bmp", FontBmp(std::string(kGlyphs).size()));
-    mfs.Add(u"fonts/font1.spr", "bmp = \"fonts/font1.bmp\"\nDefFlags = TRANS_COLOR\n");
-    mfs.Add(u"fonts/font1.txt", std::string("~") + kGlyphs);
-    mfs.Add(u"fonts/font1.fnt", "Chars = \"fonts/font1.txt\"\nMode = MAGENTA\nCharDist = 1\nSprite = \"fonts/font1.spr\"\n");
-    mfs.Add(u"fonts/comp.fnt", "Chars = \"fonts/font1.txt\"\nMode = MAGENTA\nCharDist = 1\nSprite = \"fonts/font1.spr\"\n");
-    auto picture = [&](const std::u16string& name, int32_t w, int32_t h, int32_t frames) {
-      mfs.Add(name + u".bmp", SolidBmp(w, h * frames, 0x806040));
-      std::string n(name.begin(), name.end());
-      mfs.Add(name + u".spr", "bmp = \"" + n + ".bmp\"\n" + (frames > 1 ? "Stripes = " + std::to_string(h) + "\n" : ""));
-    };
-    picture(u"talk/talkbg", 224, 150, 2);
-    picture(u"talk/talkbg2", 20, 12, 1);
-    picture(u"talk/talkbg2b", 20, 12, 1);
-    picture(u"talk/heroface", 48, 48, 3);
-    picture(u"talk/itembg", 200, 60, 1);
-    picture(u"talk/storybg", 300, 120, 1);
-    picture(u"talk/bookbg", 300, 180, 1);
-    picture(u"talk/thoughtbg", 300, 70, 1);
-    picture(u"talk/minibg", 120, 30, 1);
-    picture(u"talk/compbg", 300, 70, 1);
-    picture(u"talk/mainbg", 300, 70, 1);
-    mfs.Add(u"menus/main/click.bmp", SolidBmp(12, 48, 0xFFFFFF));
-    mfs.Add(u"menus/main/click.spr", "bmp = \"menus/main/click.bmp\"\nStripes = 12\nAnimation = \"anim\", 2, \"ABCD\", \"\", \"\"\n");
-    for (const char* part : {"head", "tatoo", "eyes", "eyebrow", "mouth", "nose", "clothes", "hair", "extra"})
-      mfs.Add(u"npc/heads/" + std::u16string(part, part + std::strlen(part)) + u"_0.bmp", SolidBmp(40, 40, 0xC09070));
-    for (int32_t icon : {0, 86}) mfs.Add(TileKind_BitmapName(10, icon), SolidBmp(24, 24, 0x30A030));
-    mfs.Add(u"Story/tileparams.ini", "[Backgr]\nParam = 1\n");  // the empty background is walkable
-    mfs.Add(u"characters.ini", "[CHARACTER_0]\nName = \"Alma\"\nTalkPhase = 2\n");
+    AddTalkFiles(mfs);
   }
 
   // The game screen with its own twelve states (not stand-ins), entered: "Menu" is current.

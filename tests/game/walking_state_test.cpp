@@ -243,7 +243,7 @@ TEST_F(WalkingTest, AHeroWithoutHealthEndsTheGameBeforeAnythingElse) {
   GameScreen_QueueAction(game, &*std::make_unique<M_ACTION>());
   Updates(1);
   EXPECT_EQ(StateName(), "EndOfGame");
-  EXPECT_EQ(end->entered_with, 0);
+  EXPECT_EQ(end->entered_with, kEndingHeroDied);
   EXPECT_NE(GameScreen_PeekAction(game), nullptr);  // nothing else ran
 }
 
@@ -366,6 +366,44 @@ TEST_F(EncounterTest, EncountersPickMonstersOfTheHerosLevelAndNeverTheSameTwiceI
     EXPECT_EQ(monster->monster->UID, pick == 0 ? 0x700u : 0x702u);
     EXPECT_EQ(WalkingState_View(game).encounter_countdown, 3);
     game->fade = FadeEvent{};  // another fade takes its place: the monster is freed later
+  }
+}
+
+// The step that starts an encounter still ends as every step does: a scripted walker whose
+// path is done hands the camera its place, and the script wait counts down.
+TEST_F(EncounterTest, TheStepThatStartsAnEncounterStillRunsItsTail) {
+  StartWalking(200, 200, DIR_RIGHT, false);
+  Updates(3);
+  AddMonsters();
+  hero()->nLev = 1;
+  GameScreen_SwitchState(game, "Walking", 0);
+  for (const bool walker : {false, true}) {
+    SCOPED_TRACE(walker);
+    ASSERT_EQ(WalkingState_View(game).encounter_countdown, 3);
+    Hold(ButtonBit(GAMEKEY_RIGHT));
+    Updates(2);
+    ASSERT_EQ(WalkingState_View(game).encounter_countdown, 1);
+    ASSERT_EQ(game->fade.kind, FADE_NONE);
+    game->pan_x = game->pan_y = 0;
+    game->camera_countdown = 0;
+    if (walker) {
+      hero()->path.clear();
+      game->SetScriptedWalker(hero());  // a walker whose path is done
+    } else {
+      game->SetScriptWait(5);
+    }
+    Updates(1);
+    ASSERT_EQ(game->fade.kind, FADE_OUT_FAST);  // the encounter
+    const WalkView v = WalkingState_View(game);
+    if (walker) {
+      EXPECT_FALSE(v.walker);
+      EXPECT_EQ(game->pan_x, hero()->x);
+      EXPECT_EQ(game->pan_y, hero()->y);
+    } else {
+      EXPECT_EQ(v.script_wait, 4);
+    }
+    game->fade = FadeEvent{};
+    game->SetScriptWait(0);
   }
 }
 
