@@ -49,10 +49,11 @@ def main_menu():
                              ("Load game", "*LOAD", "LOAD"), ("Save game", "*SAVE", "SAVE"),
                              ("Settings", "SETTINGS", None), ("About", "*ABOUT", None),
                              ("Exit", "*EXIT", None)]:
-        attrs = [("TITLE", title), ("PAGE", page)]
-        if obj:
-            attrs.append(("OBJNAME", obj))
-        L.append(tag("BUTTON", *attrs))
+        if obj:  # the game disables these: a picture of the word, whose frame 2 is dimmed
+            L.append(tag("BITMAP", ("SPR", "menus\\main\\word_%s.spr" % obj.lower()), ("PAGE", page),
+                         ("OBJNAME", obj)))
+        else:
+            L.append(tag("BUTTON", ("TITLE", title), ("PAGE", page)))
         L.append(tag("EMPTY", ("HEIGHT", 3)))
     L.append(tag("BITMAP", ("IMG", "ruler.zbm"), ("KEYFOCUS", 0)))
     L.append(tag("BITMAP", ("IMG", "menus\\main\\emblem.bmp"), ("KEYFOCUS", 0), ("Y", 170)))

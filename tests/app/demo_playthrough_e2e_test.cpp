@@ -81,6 +81,19 @@ double Mean(const Frame& f, Box b = kWhole) {
   return n == 0 ? 0 : sum / static_cast<double>(3 * n);
 }
 
+// The brightest channel value of any pixel in the box.
+int Brightest(const Frame& f, Box b) {
+  int best = 0;
+  for (uint32_t y = b.y0; y < b.y1 && y < f.h; ++y)
+    for (uint32_t x = b.x0; x < b.x1 && x < f.w; ++x)
+      for (int c = 0; c < 3; ++c) best = std::max<int>(best, f.rgb[(size_t(y) * f.w + x) * 3 + c]);
+  return best;
+}
+
+// The main menu's rows: "Continue", "New game", "Load game", "Save game".
+constexpr Box kContRow{110, 50, 210, 62}, kNewRow{110, 64, 210, 76}, kLoadRow{110, 78, 210, 90},
+    kSaveRow{110, 92, 210, 104};
+
 // The share (0 to 1) of the box's pixels that differ between two frames.
 double Changed(const Frame& a, const Frame& b, Box box = kWhole) {
   size_t n = 0, changed = 0;
@@ -328,6 +341,10 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
               greeting = Capture("greeting"), answers = Capture("answers"), letter_chosen = Capture("letter_chosen"),
               letter_said = Capture("letter_said"), letter_popup = Capture("letter_popup");
 
+  // A first start: nothing to continue, load or save, and those entries look it, dimmer
+  // than "New game".
+  EXPECT_GT(Brightest(menu, kNewRow), 150);
+  for (const Box& row : {kContRow, kLoadRow, kSaveRow}) EXPECT_LT(Brightest(menu, row), 120) << row.y0;
   // Each menu page replaces the one before: most of the picture changes.
   EXPECT_GT(Mean(title), 10.0);
   EXPECT_GT(Changed(title, menu), 0.3);
@@ -386,6 +403,8 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   const Frame game_menu = Capture("game_menu"), save_page = Capture("save_page"), saved = Capture("saved"),
               walking_saved = Capture("walking_saved"), load_page = Capture("load_page"), loaded = Capture("loaded");
   EXPECT_GT(Changed(after_fight, game_menu), 0.5);
+  // With a game running all four entries can be chosen and none is dimmed.
+  for (const Box& row : {kContRow, kNewRow, kLoadRow, kSaveRow}) EXPECT_GT(Brightest(game_menu, row), 150) << row.y0;
   EXPECT_GT(Changed(game_menu, save_page), 0.05);
   EXPECT_GT(Changed(save_page, saved, Box{60, 90, 260, 150}), 0.1);
   EXPECT_GT(Mean(walking_saved), 40.0);

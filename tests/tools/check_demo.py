@@ -486,6 +486,46 @@ def check_layout(fs, name, cache, need_pages=(), need_objects=()):
             fail("%s: no control %s" % (name, o))
 
 
+def brightest(sprite, frame):
+    """The brightest green channel (0..63, RGB565) of a sprite frame's non-key pixels."""
+    w, fh, frames, px = sprite
+    best = 0
+    for y in range(frame * fh, (frame + 1) * fh):
+        for x in range(w):
+            c = px(x, y)
+            if c != 0xF81F:
+                best = max(best, (c >> 5) & 63)
+    return best
+
+
+def check_disabled_looks(fs, name, cache, objects):
+    """Bitmap controls the game disables show frame 2 then: it must exist and look dimmer
+    than the enabled frames 0 and 1."""
+    data = fs.read(name) or b""
+    seen = set()
+    for line in data.decode("latin-1").replace("\r", "\n").split("\n"):
+        tag, a = parse_tag(line)
+        if tag is None or a.get("OBJNAME") not in objects:
+            continue
+        obj = a["OBJNAME"]
+        seen.add(obj)
+        if tag != "BITMAP" or not a.get("SPR"):
+            fail("%s: %s is not a bitmap control with a sprite (no disabled look)" % (name, obj))
+            continue
+        sprite = check_spr(fs, a["SPR"], cache)
+        if sprite is None:
+            continue
+        if sprite[2] < 3:
+            fail("%s: %s's sprite %s has %d frame(s), no disabled frame 2" % (name, obj, a["SPR"], sprite[2]))
+            continue
+        dim = brightest(sprite, 2)
+        if not dim < brightest(sprite, 0) or not dim < brightest(sprite, 1):
+            fail("%s: %s's disabled frame 2 is not dimmer than its frames 0 and 1" % (name, obj))
+    for obj in objects:
+        if obj not in seen:
+            fail("%s: no control %s" % (name, obj))
+
+
 CUT_WORDS = ["SET", "START", "END", "FINISH", "SPRITE", "COLOR", "POS", "ANIM", "TEXT", "TEXT2", "ALPHA",
              "SCRIPT", "ZOOM", "ROTATE", "PHASE", "BLEND", "SPARKS", "BG", "BGCOLOR", "RELPOS", "FILE",
              "SOUND", "MUSIC", "AUTOZ", "MOUSE", "EVENT", "GOTO", "SLIDER", "SLIDER2", "CHECK", "BUTTON",
@@ -1108,6 +1148,7 @@ def main():
                  ["*CHARSEL_%d" % n for n in range(1, 6)],
                  ["CONT", "LOAD", "SAVE", "MUSICSLIDER", "SOUNDSLIDER", "BACK"] +
                  ["PLAYED%d" % n for n in range(1, 6)] + ["CHARNAME%d" % n for n in range(1, 6)])
+    check_disabled_looks(fs, "menus/main/menu.def", cache, ("CONT", "LOAD", "SAVE"))
     check_story(fs, cache)
     check_game_files(fs, cache)
     check_zoom(fs)
