@@ -62,9 +62,10 @@ def main_menu():
     L.append(tag("PAGE", ("NAME", "SETTINGS"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
     L.append(tag("TEXT", ("TITLE", "Settings"), ("FONT", "bigfont"), ("ALIGN", "CENTER"), ("Y", 16)))
     L.append(tag("EMPTY", ("HEIGHT", 4)))
+    # "Flipscreen" is 1 while the screen stands upright (orientation 4): a tick means upright
     for title, var, page in [("Easy combat", "EasyCombat", "*UPDATE"), ("Weather effects", "Weather", "*UPDATE"),
                              ("Heal by itself", "AutoHeal", "*UPDATE"), ("Equip by itself", "AutoEquip", "*UPDATE"),
-                             ("Turn the screen", "Flipscreen", "*FLIPSCREEN")]:
+                             ("Screen upright", "Flipscreen", "*FLIPSCREEN")]:
         L.append(tag("CHECK", ("TITLE", title), ("VAR", var), ("PAGE", page), ("X", 56),
                       ("FOCUS", "ui\\ui_focus.spr")))
     L.append(tag("EMPTY", ("HEIGHT", 4)))
