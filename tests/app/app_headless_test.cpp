@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,8 @@ TEST(CommandLine, HelpVersionAndAFolderWithoutData) {
     EXPECT_NE(out.find("usage: dunmar"), std::string::npos) << out;
     for (const char* device : {"desktop", "qvga-portrait", "square-320", "probe-transposed"})
       EXPECT_NE(out.find(device), std::string::npos) << flag << " lacks " << device;
+    // The window picks its own scale only up to 3.
+    EXPECT_NE(out.find("the largest of 1, 2 and 3"), std::string::npos) << out;
   }
   EXPECT_NE(RunStdout("--version", &code).find("dunmar "), std::string::npos);
   EXPECT_EQ(code, 0);
@@ -199,6 +202,21 @@ TEST(CommandLine, TheWindowRefusesToRunInvisiblyWithoutADisplay) {
                                         runtime.string() + " ");
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+TEST(CommandLine, WithoutARunTimeFolderOnlyTheGamesOwnMessageIsShown) {
+  fs::path missing = Scratch("e2e_no_runtime") / "gone";
+  // No display, and no run-time folder for a Wayland socket: unset, empty, or gone.
+  for (const std::string& runtime : {std::string("-u XDG_RUNTIME_DIR"), std::string("XDG_RUNTIME_DIR="),
+                                    "XDG_RUNTIME_DIR=" + missing.string()}) {
+    int code = -1;
+    const std::string err = RunStderr("--root " + DemoRoot("e2e_no_runtime_root") + " --mute", &code,
+                                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + runtime + " ");
+    EXPECT_EQ(code, 1) << runtime;
+    EXPECT_EQ(err.rfind("dunmar: ", 0), 0u) << runtime << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << runtime << ": " << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << runtime << ": " << err;
+  }
 }
 
 TEST(Headless, ScriptedMessageParametersAreNeverDereferenced) {
