@@ -218,16 +218,17 @@ def slot_pages(save):
     if save:
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "SUMMARY"), ("FONT", "gf_version"), ("ALIGN", "CENTER"),
                      ("Y", 36)))
+    # each slot: its title and, just below it, its second line; a wider gap to the next slot
     for n in range(1, 8):
-        y = 52 + (n - 1) * 22
+        y = 48 + (n - 1) * 24
         if save and n == 7:  # the autosave is listed, but only the game itself writes it
             L.append(tag("TEXT", ("TITLE", "Autosave"), ("OBJNAME", "SLOT7"), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
         else:
             L.append(tag("BUTTON", ("TITLE", "Autosave" if n == 7 else "Slot %d" % n), ("PAGE", "*SLOT%d" % n),
                          ("OBJNAME", "SLOT%d" % n), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", "-"), ("OBJNAME", "SLOT%db" % n), ("FONT", "gf_version"), ("X", 64),
-                     ("Y", y + 11), ("NOHEIGHT", 1), ("WIDTH", 200)))
-    L.append(tag("BUTTON", ("TITLE", "Cancel"), ("PAGE", "*CANCEL"), ("ALIGN", "CENTER"), ("Y", 210), ("HOTKEY", 1)))
+                     ("Y", y + 10), ("NOHEIGHT", 1), ("WIDTH", 200)))
+    L.append(tag("BUTTON", ("TITLE", "Cancel"), ("PAGE", "*CANCEL"), ("ALIGN", "CENTER"), ("Y", 214), ("HOTKEY", 1)))
     return _lines(L)
 
 

@@ -306,10 +306,11 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   s.Tap(100, 70, 78).Shot(1300, "loaded");
   // Saved again right after the load, into the third slot, to compare with the first.
   s.Key(500, 27).Tap(600, 158, 100).Tap(600, 70, 100);
-  // To the mill: east out of the green onto the far meadow, west back onto the green's
-  // path at (18, 7), west along the path onto the step at (12, 7) that carries the hero
-  // to the mill (6, 8); north up to the miller.
-  s.Hold(1300, 39, 2000).Shot(300, "far_meadow");
+  // To the mill: north from the fight's place (14, 11) up to the path on row 7, east along
+  // it out of the green (its east edge is closed elsewhere) onto the far meadow, west back
+  // onto the green's path at (18, 7), west along the path onto the step at (12, 7) that
+  // carries the hero to the mill (6, 8); north up to the miller.
+  s.Hold(1300, 38, 1330).Hold(100, 39, 2000).Shot(300, "far_meadow");
   s.Hold(100, 37, 1000).Shot(700, "green_east");
   s.Hold(100, 37, 3000).Shot(1800, "mill");
   s.Hold(100, 38, 1100);
