@@ -420,10 +420,10 @@ NPCS += [
     # the trainer: the level-up page, for a fee of ten gold a level
     {"uid": TRAINER, "name": "Trainer", "look": (0, 0, 2, 2, 2), "face": (0, 0, 0, 1, 2, 0, 1, 0), "clothes": 0,
      "topics": [
-         {"name": "[main]:Train#1", "menu": "Hello",
+         {"name": "[main]:Coach#1", "menu": "Hello",
           "msg": "I train the strong and the quick. Ten gold a level, and you choose your strengths anew.",
           "next": "Train,Bye", "flag": F_TRAINED},
-         {"name": "[main]:Train#2", "menu": "Hello", "msg": "Back to train again?", "next": "Train,Bye"},
+         {"name": "[main]:Coach#2", "menu": "Hello", "msg": "Back to train again?", "next": "Train,Bye"},
          {"name": "Train", "menu": "Train (10 gold a level)", "msg": "Show me what you can do.",
           "conds": [cond(FEE_FOR_LEVEL)], "actions": [(0, act(530))]},
          {"name": "Bye", "menu": "Farewell", "msg": "Keep your guard up."},
