@@ -660,7 +660,7 @@ def r_npc(r):
         topics.append(t)
     clothes = r.u8()
     LOOKS.append((name, look[1], look[2], look[3], look[4], list(look[5:13]) + [clothes]))
-    return uid, name, topics
+    return uid, name, topics, look
 
 
 def r_monster(r):
@@ -835,6 +835,7 @@ def check_story(fs, cache):
                 for k in (t["next"] or "").split(","):
                     if k and not k.startswith("[") and k not in leaves:
                         fail("topic %s of %s leads to missing %s" % (t["name"], n[1], k))
+        check_shown_on_the_route(npcs, triggers, uids)
         for m in monsters:
             check_actions(m[5], uids, "monster %s" % m[1])
         for lv in uids["level"].values():
@@ -861,6 +862,39 @@ def r_trigger(r):
     r.u16(); r.u8(); r.s()
     conds = r_expr(r)
     return uid, r_actions(r), conds
+
+
+def check_shown_on_the_route(npcs, triggers, uids):
+    """What the demo shows a player through its placed characters' talk: the level-up page
+    behind a fee, an ending of kind 1 or 2, and the premade heroes' own tales (start values
+    and map looks)."""
+    placed = {p[0] for t in triggers for _, code, p, _ in t[1] if code == 1283}
+    topics = [(n, t) for n in npcs if n[0] in placed for t in n[2]]
+    codes = lambda t: {code for _, code, _, _ in t["actions"]}
+    if not any(530 in codes(t) and any(c[0] & 0x7F == 10 for c in t["conds"]) for _, t in topics):
+        fail("no placed character's topic opens the level-up page (530) behind its fee condition (10)")
+    if not any(codes(t) & {524, 525} for _, t in topics):
+        fail("no placed character's topic ends the tale with ending 1 or 2 (524, 525)")
+    tales = {}
+    for n, t in topics:
+        for _, code, p, _ in t["actions"]:
+            if code == 532:
+                if not 1 <= p[0] <= 5:
+                    fail("topic %s of %s: premade character %d" % (t["name"], n[1], p[0]))
+                tales.setdefault(p[0], set()).update(q[0] for _, c2, q, _ in t["actions"] if c2 == 526)
+    for ch in range(2, 6):
+        if ch not in tales:
+            fail("premade hero %d has no tale (532) a placed character tells" % ch)
+    looks = {}
+    for ch, carriers in tales.items():
+        for uid in carriers:
+            n = next((n for n in npcs if n[0] == uid), None)
+            if n is None:
+                fail("tale of hero %d takes the look of missing character %x" % (ch, uid))
+            else:
+                looks[ch] = n[3][1]   # CharPremade
+    if len(set(looks.values())) != len(looks):
+        fail("premade heroes' tales share a map look: %s" % looks)
 
 
 def check_cond(c, uids, what):
