@@ -1,6 +1,7 @@
-// End to end on the demo data, headless: the rain that sets in on the green follows the
-// hero into the mill (loading a level sets its own weather, so the mill starts it again),
-// and the action key by the mill's stairs stops it, as its trigger says.
+// End to end on the demo data, headless, on the demo's route: the green is left eastwards
+// only along its path; the rain that sets in on the green follows the hero into the mill
+// (loading a level sets its own weather, so the mill starts it again), and the action key
+// by the mill's stairs stops it, as its trigger says.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,24 @@ double Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return static_cast<double>(changed) / static_cast<double>(a.size() / 3);
 }
 
-TEST(DemoMill, TheRainFollowsTheHeroInAndTheStairsStopIt) {
+TEST(DemoRoute, TheGreensEastEdgeIsClosedButForThePath) {
+  // North from the start (2, 7) for a while, then east into the trees of the east edge
+  // for longer than the walk there takes; the far meadow lies in shade, the green does not.
+  for (const int north_ms : {1000, 1330}) {
+    const auto dir = e2e::RunFolder("dunmar_east_edge_e2e_" + std::to_string(north_ms));
+    const auto at = [](int ms, const std::string& what) { return "at " + std::to_string(ms) + " " + what + "\n"; };
+    const std::string script = at(4900, "capture start.png") + at(5000, "key down 38") +
+                               at(5000 + north_ms, "key up 38") + at(5100 + north_ms, "key down 39") +
+                               at(11500 + north_ms, "key up 39") + at(13500, "capture edge.png") + "until 13600\n";
+    ASSERT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", script), 0) << e2e::ReadAll(dir / "out.txt");
+    std::vector<uint8_t> start, edge;
+    ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / "start.png", &start));
+    ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / "edge.png", &edge));
+    EXPECT_GT(e2e::Mean(edge), e2e::Mean(start) * 0.85) << north_ms << " ms north: the hero left the green";
+  }
+}
+
+TEST(DemoRoute, TheRainFollowsTheHeroIntoTheMillAndTheStairsStopIt) {
   const auto dir = e2e::RunFolder("dunmar_mill_rain_e2e");
   // East along the green's path onto the step at (12, 7), which starts the rain and carries
   // the hero to the mill (6, 8); north to row 5, west to (4, 5), facing the stairs at (3, 5).
