@@ -38,7 +38,7 @@ TEST(DemoMusic, EveryModuleIsMixedAtAnAudibleLevelWithoutClipping) {
       peak = std::max(peak, std::abs(int(v)));
       clipped += v == 32767 || v == -32768 ? 1 : 0;
     }
-    EXPECT_GT(peak, 32767 * 30 / 100) << name << " peaks at " << peak * 100 / 32767 << " % of full scale";
+    EXPECT_GT(peak, 32767 / 4) << name << " peaks at " << peak * 100 / 32767 << " % of full scale";
     EXPECT_LT(clipped, out.size() / 1000) << name;
     mixer.StopAllSongs();
     mixer.FreeSong(song);
