@@ -65,7 +65,8 @@ int Help() {
               "  --device NAME    the virtual device:");
   for (const auto& d : plat::DevicePresets()) std::printf(" %s", d.name.c_str());
   std::printf("\n"
-              "  --scale N        window scale 1 to 16 (default: as large as fits)\n"
+              "  --scale N        window scale 1 to 16 (default: the largest of 1, 2 and 3 whose window\n"
+              "                   fits in four fifths of the screen)\n"
               "  --fullscreen     a full-screen window\n"
               "  --mute           no sound output\n"
               "  --headless       run without a window on a virtual clock (tests, CI)\n"
@@ -99,6 +100,21 @@ bool HasGameData(const std::filesystem::path& folder) {
     if (name == "data.zip" || name == "title") return true;
   }
   return false;
+}
+
+// A Wayland display is reached through a socket in the user's run-time folder (unless
+// WAYLAND_DISPLAY names the socket by its full path). Without that folder the Wayland
+// library would only print its own complaint about XDG_RUNTIME_DIR before the window fails,
+// so SDL is asked for its other video drivers; a driver the user names is left alone.
+void AvoidWaylandWithoutRuntimeFolder() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != 0) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && wayland[0] == '/') return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  if (runtime != nullptr && runtime[0] == '/' && std::filesystem::is_directory(runtime, ec)) return;
+  setenv("SDL_VIDEODRIVER", "x11,kmsdrm", 1);
 }
 
 std::string g_registryFile;
@@ -226,6 +242,7 @@ int App_Main(int argc, char** argv) {
     headless = hb.get();
     backend = std::move(hb);
   } else {
+    AvoidWaylandWithoutRuntimeFolder();
     plat::SdlOptions so;
     so.scale = o.scale;
     so.fullscreen = o.fullscreen;

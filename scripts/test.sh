@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test. SANITIZE=1 uses the address/undefined-sanitizer build in
-# build-asan/; otherwise build/. WERROR=1 turns warnings into errors.
+# build-asan/; otherwise build/. WERROR=1 turns warnings into errors. DIRTY_PLAY_FOLDER=1
+# first plays a game in the build's player folder (build/demo: saves, settings, turned screen).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
@@ -15,6 +16,10 @@ if [ "${WERROR:-0}" = "1" ]; then opts+=(-DGRANARY_WERROR=ON); fi
 "$here/scripts/build.sh" "$dir" "${opts[@]}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+if [ "${DIRTY_PLAY_FOLDER:-0}" = "1" ]; then
+  # The tests take the generator's untouched output: a played build/demo changes nothing.
+  "$here/scripts/dirty_play_folder.sh" "$dir"
+fi
 cd "$dir"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300
 if [ "${SANITIZE:-0}" != "1" ] && [ -x "$dir/bench/granary_bench" ]; then

@@ -293,6 +293,25 @@ def name_plate(text):
     return cv
 
 
+# The looks of the menu's word pictures, by frame: 0 as an unfocused text button, 1 focused,
+# 2 disabled (dimmed, without the bright top).
+MENU_WORD_LOOKS = [((176, 168, 150), (30, 20, 14), None),
+                   ((255, 244, 214), (40, 24, 16), (255, 255, 255)),
+                   ((92, 84, 78), (24, 18, 14), None)]
+MENU_WORD_HEIGHT = 9  # as tall as a line of "font1", so the entries keep their places
+
+
+def menu_word(text, look):
+    """One frame of a menu entry drawn as a picture of its word."""
+    ink, shadow, top = MENU_WORD_LOOKS[look]
+    cv = Canvas(text_width(text, 1) + 2, MENU_WORD_HEIGHT)
+    draw_text(cv, text, 1, 1, 1, ink, shadow, top_ink=top)
+    return cv
+
+
+MENU_WORDS = {"cont": "Continue", "load": "Load game", "save": "Save game"}
+
+
 def ruler():
     cv = Canvas(200, 3)
     for x in range(200):
@@ -471,6 +490,11 @@ def write_art(put):
     for q in range(3):
         put("menus/main/q%d.bmp" % q, bmp24(quality_icon(q)))
     put("ruler.zbm", bmp24(ruler()))
+    # menu entries the game may disable: pictures of their words, frame 2 dimmed
+    for name, text in MENU_WORDS.items():
+        put("menus/main/word_%s.bmp" % name, bmp24(stack([menu_word(text, k) for k in range(3)])))
+        put("menus/main/word_%s.spr" % name, spr("menus\\main\\word_%s.bmp" % name, "TRANS_COLOR",
+                                                  MENU_WORD_HEIGHT))
     # character selection: PLAYEDn shows the hero that "*STARTGAMEn" starts
     start_character = {1: 4, 2: 3, 3: 1, 4: 2, 5: 5}
     for n, ch in start_character.items():

@@ -20,7 +20,7 @@ def wav_bytes(tones, rate=22050, volume=0.5):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-def _instrument(name, wave, loop=True, env=((0, 64), (4, 48), (12, 0)), fadeout=256, volume=48):
+def _instrument(name, wave, loop=True, env=((0, 64), (4, 48), (12, 0)), fadeout=256, volume=64):
     """An XM instrument with one 8-bit sample (delta-encoded); loop: forward loop over it all."""
     smp = bytearray()
     prev = 0
@@ -67,16 +67,17 @@ def _pattern(rows, channels, cells):
     return struct.pack("<IBHH", 9, 0, rows, len(data)) + bytes(data)
 
 
-SQUARE = [50 if i < 16 else -50 for i in range(32)]
-TRIANGLE = [int(60 * (1 - abs(i - 16) / 8.0)) for i in range(32)]
-SAW = [int(-50 + 100 * i / 31) for i in range(32)]
+# Waves near full scale: the module mixes them at a level a player hears.
+SQUARE = [110 if i < 16 else -110 for i in range(32)]
+TRIANGLE = [int(120 * (1 - abs(i - 16) / 8.0)) for i in range(32)]
+SAW = [int(-110 + 220 * i / 31) for i in range(32)]
 
 
 def _noise(n=900):
     s, out = 12345, []
     for i in range(n):
         s = (s * 1103515245 + 12345) & 0x7FFFFFFF
-        out.append(int(((s >> 16) % 120 - 60) * (1 - i / n)))
+        out.append(int(((s >> 16) % 200 - 100) * (1 - i / n)))
     return out
 
 
@@ -98,7 +99,8 @@ def xm_bytes(name, orders, patterns, speed=4, bpm=125, channels=2, instruments=N
 
 
 def _tune(base):
-    """Two 16-row patterns: a melody on channel 0 (square), a bass on channel 1 (triangle)."""
+    """Two 16-row patterns: a melody on channel 0 (square), a bass on channel 1 (triangle),
+    and both doubled an octave apart on channels 2 and 3 for a fuller sound."""
     melody = [0, 4, 7, 12, 7, 4, 0, 4, 5, 9, 12, 17, 12, 9, 5, 9]
     pats = []
     for p in range(2):
@@ -106,14 +108,17 @@ def _tune(base):
         for r in range(16):
             if r % 2 == 0:
                 cells[(r, 0)] = (base + melody[r] + (p * 2), 1)
+                cells[(r, 2)] = (base - 12 + melody[r] + (p * 2), 2)
             if r % 8 == 0:
                 cells[(r, 1)] = (base - 12 + p * 5, 2)
+                cells[(r, 3)] = (base + p * 5, 2)
         pats.append(cells)
     return pats
 
 
 def _title_tune():
-    """Four 32-row patterns over C, A minor, F and G: lead, bass, arpeggio and a hat."""
+    """Four 32-row patterns over C, A minor, F and G: lead, bass, arpeggio, a hat and the lead
+    an octave down."""
     C4 = 49
     chords = [(0, 4, 7), (-3, 0, 4), (-7, -3, 0), (-5, -1, 2)]
     lead = [[12, None, 16, None, 19, None, 16, 14, 12, None, None, None, 7, None, 9, None],
@@ -127,24 +132,25 @@ def _title_tune():
             step = r // 2
             if r % 2 == 0 and lead[p][step] is not None:
                 cells[(r, 0)] = (C4 + lead[p][step], 1)
+                cells[(r, 4)] = (C4 - 12 + lead[p][step], 2)  # the lead doubled an octave down
             if r % 8 == 0:
                 cells[(r, 1)] = (C4 - 24 + chord[0] + 12 * (r % 16 == 8), 2)
             cells[(r, 2)] = (C4 + chord[r % 3], 3)
             if r % 4 == 2:
                 cells[(r, 3)] = (C4 + 24, 4)
         pats.append(cells)
-    inst = [_instrument("lead", SQUARE, env=((0, 64), (6, 40), (30, 20)), volume=56),
-            _instrument("bass", TRIANGLE, env=((0, 64), (10, 50), (40, 30)), volume=64),
-            _instrument("arp", SAW, env=((0, 40), (3, 10), (6, 0)), volume=36),
-            _instrument("hat", _noise(), loop=False, env=((0, 48), (2, 10), (4, 0)), volume=32)]
+    inst = [_instrument("lead", SQUARE, env=((0, 64), (6, 56), (30, 40)), volume=64),
+            _instrument("bass", TRIANGLE, env=((0, 64), (10, 60), (40, 48)), volume=64),
+            _instrument("arp", SAW, env=((0, 56), (3, 24), (6, 0)), volume=56),
+            _instrument("hat", _noise(), loop=False, env=((0, 56), (2, 16), (4, 0)), volume=48)]
     return pats, inst
 
 
 def write_sound(put):
     pats, inst = _title_tune()
     put("music/title-ending.xm", xm_bytes("title-ending", [0, 1, 2, 3, 0, 1, 2, 3], pats, speed=5, bpm=112,
-                                          channels=4, instruments=inst, rows=32))
-    put("music/meadow.xm", xm_bytes("meadow", [0, 1], _tune(44), speed=5))
+                                          channels=5, instruments=inst, rows=32))
+    put("music/meadow.xm", xm_bytes("meadow", [0, 1], _tune(44), speed=5, channels=4))
     tones = {
         "click.wav": [(880, 40)],
         "getitem.wav": [(660, 60), (880, 60), (1320, 90)],

@@ -136,7 +136,9 @@ def w_npc(a, n):
     look = n.get("look", (0, 0, 0, 0, 0))      # Behavior, CharPremade, CharBody, CharHead, CharHair
     for v in look:  # Behavior, CharPremade (1-based into gfx.ini npcpremade, 0 composed), body, head, hair
         a.u8(v)
-    face = n.get("face", (0,) * 8)              # Hair, Extra, Eyebrows, Nose, Mouth, Tatoo, Eyes, Head
+    # Hair, Extra, Eyebrows, Nose, Mouth, Tatoo, Eyes, Head: the portrait's part numbers, whose
+    # colours (hair, head) and the clothes' match the character's map sprite
+    face = n.get("face", (0,) * 8)
     for v in face:
         a.u8(v)
     a.count(len(n["topics"]))
@@ -284,7 +286,9 @@ def w_level_header(a, lv):
     a.u32(lv.get("minenc", 200))
 
 
-def pack_cell(x, y):
+def pack_cell(x, y=None):
+    if y is None:
+        x, y = x
     return (x & 0xFFFF) | (y & 0xFFFF) << 16
 
 
@@ -325,14 +329,22 @@ def w_region_cells(a, r):
 # far meadow.  One region, two maps, three levels.
 
 ELDER, MILLER, SMITH = 30, 31, 47          # side files 00, 01 and 02 (UID mod 15)
+STORYTELLER, TRAINER, INNKEEPER = 48, 49, 50   # side files 03, 04 and 05
+# Never placed: carriers of the premade heroes' map looks for action 526 (side files 06-09)
+HERO_LOOKS = {2: 51, 3: 52, 4: 53, 5: 54}
+STORYTELLER_CELL = (2, 6)   # right above the hero's start cell (2, 7)
+START_CELL = (2, 7)
 CROW, RAT = 0x200, 0x20D                   # 512 mod 15 = 2, 525 mod 15 = 0
 GREEN, MILL, FAR = 0x111, 0x112, 0x121
 LETTER, FLASK, BREAD, STICK, SWORD = 0x321, 0x311, 0x312, 0x301, 0x302
 Q_LETTER = 0x400
 F_GENERAL, F_ASKED, F_GREETED, F_THANKED = 0x500, 0x501, 0x502, 0x503
+F_TOLD, F_TRAINED, F_INN = 0x504, 0x505, 0x506
 PLAYED_FLAGS = [1217368293, 214375366, 470381861, 500012104, 1711500062]
 
-HAS_ITEM, MONEY_AT_LEAST, FLAG_SET, AT_TILE, IN_RECT = 1, 2, 3, 6, 11
+HAS_ITEM, MONEY_AT_LEAST, FLAG_SET, AT_TILE, FEE_FOR_LEVEL, IN_RECT = 1, 2, 3, 6, 10, 11
+
+HERO_NAMES_BY_CHARACTER = {1: "Arlen", 2: "Berit", 3: "Corvin", 4: "Dagna", 5: "Eskil"}
 
 NPCS = [
     {"uid": ELDER, "name": "Elder", "look": (0, 6, 0, 0, 0), "face": (1, 0, 1, 1, 1, 0, 1, 1), "clothes": 1,
@@ -350,7 +362,7 @@ NPCS = [
           "next": "Bye", "flag": F_ASKED},
          {"name": "Bye", "menu": "Farewell", "msg": "May the meadow keep you."},
      ]},
-    {"uid": MILLER, "name": "Miller", "look": (7, 7, 0, 0, 0), "face": (2, 0, 0, 2, 0, 0, 0, 0), "clothes": 2,
+    {"uid": MILLER, "name": "Miller", "look": (0, 7, 0, 0, 0), "face": (0, 0, 0, 2, 0, 0, 0, 0), "clothes": 2,
      "topics": [
          {"name": "[main]:Hello#1", "menu": "Hello",
           "msg": "A letter from the elder? Thank you! Take these coins for your trouble.",
@@ -364,7 +376,7 @@ NPCS = [
           "actions": [(0, act(257, BREAD))], "next": "Bye"},
          {"name": "Bye", "menu": "Farewell", "msg": "Come back when the sacks are full."},
      ]},
-    {"uid": SMITH, "name": "Smith", "look": (3, 0, 1, 1, 1), "face": (3, 1, 2, 0, 2, 1, 2, 2), "clothes": 3,
+    {"uid": SMITH, "name": "Smith", "look": (0, 0, 1, 1, 1), "face": (2, 1, 2, 0, 2, 1, 2, 2), "clothes": 3,
      "topics": [
          {"name": "[main]:Hi", "menu": "Hi", "msg": "Iron for the fence, iron for the sword.",
           "next": "Sword,Bye"},
@@ -374,6 +386,61 @@ NPCS = [
          {"name": "Bye", "menu": "Farewell", "msg": "Mind the sparks."},
      ]},
 ]
+
+# The storyteller beside the start of every tale: the tale the player asks him for is the
+# hero's opening, whose topic sets the hero's start values and map look (actions 532 and
+# 526). Arlen's tale keeps the start data as it is. Tales already played (their flags set)
+# are not listed; Eskil's only once his flag is.
+TALES = [(1, "Arlen", PLAYED_FLAGS[0], "Arlen keeps the old granary. Walk the green, and mind the crows."),
+         (2, "Berit", PLAYED_FLAGS[2], "Berit rings the bells. Her wand smells of rain."),
+         (3, "Corvin", PLAYED_FLAGS[1], "Corvin knows the iron fence. His shield has seen it."),
+         (4, "Dagna", PLAYED_FLAGS[3], "Dagna walks the far meadow with bread in her bag."),
+         (5, "Eskil", PLAYED_FLAGS[4], "Eskil comes back at the end, grey and rich.")]
+
+
+def tale_topic(ch, name, flag, msg):
+    topic = {"name": "Tale" + name, "menu": "%s's tale" % name, "msg": msg,
+             "conds": [cond(FLAG_SET, flag, negate=ch != 5)]}
+    if ch != 1:
+        topic["actions"] = [(0, act(532, ch)), (1, act(526, HERO_LOOKS[ch]))]
+    return topic
+
+
+NPCS += [
+    {"uid": STORYTELLER, "name": "Storyteller", "look": (0, 0, 2, 2, 1), "face": (1, 1, 1, 0, 1, 0, 2, 0),
+     "clothes": 0,
+     "topics": [
+         {"name": "[main]:Tale#1", "menu": "Tale", "msg": "Sit by me, traveller. Whose tale shall I tell?",
+          "next": "TaleArlen,TaleBerit,Tales", "flag": F_TOLD},
+         {"name": "[main]:Tale#2", "menu": "Tale", "msg": "Your tale is on its way. Go and live it."},
+         # three answers fit the balloon: the other tales one page on
+         {"name": "Tales", "menu": "Another tale", "msg": "Three more I know.",
+          "next": "TaleCorvin,TaleDagna,TaleEskil"},
+     ] + [tale_topic(*t) for t in TALES]},
+    # the trainer: the level-up page, for a fee of ten gold a level
+    {"uid": TRAINER, "name": "Trainer", "look": (0, 0, 2, 2, 2), "face": (0, 0, 0, 1, 2, 0, 1, 0), "clothes": 0,
+     "topics": [
+         {"name": "[main]:Coach#1", "menu": "Hello",
+          "msg": "I train the strong and the quick. Ten gold a level, and you choose your strengths anew.",
+          "next": "Train,Bye", "flag": F_TRAINED},
+         {"name": "[main]:Coach#2", "menu": "Hello", "msg": "Back to train again?", "next": "Train,Bye"},
+         {"name": "Train", "menu": "Train (10 gold a level)", "msg": "Show me what you can do.",
+          "conds": [cond(FEE_FOR_LEVEL)], "actions": [(0, act(530))]},
+         {"name": "Bye", "menu": "Farewell", "msg": "Keep your guard up."},
+     ]},
+    # the innkeeper on the far meadow: a night's rest ends the tale with the second ending
+    {"uid": INNKEEPER, "name": "Innkeeper", "look": (0, 0, 2, 1, 1), "face": (1, 0, 2, 2, 0, 1, 0, 2), "clothes": 0,
+     "topics": [
+         {"name": "[main]:Inn#1", "menu": "Evening", "msg": "A bed by the fire for five gold. The road is long.",
+          "next": "Rest,Bye", "flag": F_INN},
+         {"name": "[main]:Inn#2", "menu": "Evening", "msg": "The fire is still warm.", "next": "Rest,Bye"},
+         {"name": "Rest", "menu": "Rest for the night (5)", "msg": "Sleep well. The meadow will wait for you.",
+          "conds": [cond(MONEY_AT_LEAST, 0, 5)], "actions": [(0, act(260, 5)), (1, act(525))]},
+         {"name": "Bye", "menu": "Farewell", "msg": "Safe roads."},
+     ]},
+] + [{"uid": uid, "name": "%s look" % HERO_NAMES_BY_CHARACTER[ch], "look": (0, ch, 0, 0, 0),
+      "topics": [{"name": "[main]:Look", "menu": "Look", "msg": "..."}]}
+     for ch, uid in HERO_LOOKS.items()]
 
 MONSTERS = [
     {"uid": CROW, "name": "Crow", "look": (1, 9, 0, 0, 0), "attack": 1, "hp": 16, "loot": 4,
@@ -416,14 +483,16 @@ QUESTS = [{"uid": Q_LETTER, "int": "q_letter", "name": "The Letter",
           {"uid": 0x402, "int": "q_well", "name": "The Old Well",
            "desc": "The well by the pond gave you a few coins."}]
 
-FLAGS = [(F_GENERAL, 0, 0), (F_ASKED, 0, 0), (F_GREETED, 0, 0), (F_THANKED, 0, 0)] + \
+FLAGS = [(F_GENERAL, 0, 0), (F_ASKED, 0, 0), (F_GREETED, 0, 0), (F_THANKED, 0, 0), (F_TOLD, 0, 0),
+         (F_TRAINED, 0, 0), (F_INN, 0, 0)] + \
         [(uid, 0, 0) for uid in PLAYED_FLAGS]
 
 TRIGGERS = {
     GREEN: [
         {"uid": 0x600, "actions": [(0, act(1283, ELDER, GREEN, pack_cell(5, 4))),
                                    (1, act(1283, SMITH, GREEN, pack_cell(14, 5))),
-                                   (2, act(1285, CROW, GREEN, pack_cell(16, 11)))]},
+                                   (2, act(1285, CROW, GREEN, pack_cell(16, 11))),
+                                   (3, act(1283, STORYTELLER, GREEN, pack_cell(STORYTELLER_CELL)))]},
         # pressing the action key at the well gives a few coins once
         {"uid": 0x601, "conds": [cond(AT_TILE, GREEN, pack_cell(9, 9), flag=1)],
          "actions": [(0, act(259, 5)), (1, act(1537, 0, 0, text="sfx\\getitem.wav"))]},
@@ -434,13 +503,17 @@ TRIGGERS = {
                      (2, act(1538, 0, 1, text="music/meadow.xm")), (3, act(1026, MILL, pack_cell(6, 8)))]},
     ],
     MILL: [
-        {"uid": 0x610, "actions": [(0, act(1283, MILLER, MILL, pack_cell(6, 4)))]},
+        # the miller and the trainer; the rain from the green follows the hero in (loading a
+        # level sets its own weather)
+        {"uid": 0x610, "actions": [(0, act(1283, MILLER, MILL, pack_cell(6, 4))),
+                                   (1, act(1283, TRAINER, MILL, pack_cell(9, 4))), (2, act(1287, 2))]},
         # the action key by the stairs (3, 5): the stairs change to planks, the rain stops
         {"uid": 0x611, "conds": [cond(AT_TILE, MILL, pack_cell(3, 5), flag=1)],
          "actions": [(0, act(1281, MILL, pack_cell(3, 5), 1 | 3 << 16)), (1, act(1287, 0))]},
     ],
     FAR: [
-        {"uid": 0x620, "actions": [(0, act(1285, RAT, FAR, pack_cell(10, 6)))]},
+        {"uid": 0x620, "actions": [(0, act(1285, RAT, FAR, pack_cell(10, 6))),
+                                   (1, act(1283, INNKEEPER, FAR, pack_cell(3, 5)))]},
         {"uid": 0x621, "conds": [cond(IN_RECT, FAR, 12 | 2 << 8 | 14 << 16 | 4 << 24)],
          "actions": [(0, act(513, 0, 0, text="The grass here grows taller than you."))]},
     ],
@@ -476,6 +549,9 @@ def green_cells():
         if y != 7:
             g[y][0]["trees"] = 1 << 6 | 2
             g[y][w - 1]["trees"] = 1 << 6 | 3
+            # a tree stands anywhere in its cell: a wall behind the east trees closes the
+            # edge, so the green is left eastwards only along the path
+            g[y][w - 1]["wall"] = 1
     g[9][9]["object"] = 1       # the well
     g[6][11]["object"] = 2      # a sign by the path
     for x in (12, 13, 15):
@@ -641,7 +717,7 @@ def tileparams():
 
 def story_txt():
     L = ["; where a new tale starts",
-         "[Start]", 'Region = "Meadow"', 'Map = "Village"', 'Level = "Green"', "PosX = 2", "PosY = 7",
+         "[Start]", 'Region = "Meadow"', 'Map = "Village"', 'Level = "Green"', "PosX = %d" % START_CELL[0], "PosY = %d" % START_CELL[1],
          "[Hero]", 'Name = "Hero"', "Money = 25", "Level = 1", "Experience = 0", "Health = 40",
          "Dexterity = 6", "Strength = 6", "Defence = 4", "Knowledge = 3", "Resistance = 3",
          "[QUESTS]", 'QUEST = "q_meadow", 0', 'QUEST = "q_well", 1',
@@ -649,7 +725,9 @@ def story_txt():
     return ("\r\n".join(L) + "\r\n").encode()
 
 
-HERO_NAMES = {1: "Arlen", 2: "Berit", 3: "Corvin", 4: "Dagna", 5: "Eskil"}
+HERO_NAMES = HERO_NAMES_BY_CHARACTER
+# What each hero's tale adds to the start data's things (action 532 gives them).
+HERO_ITEMS = {1: ["Stick", "Flask"], 2: ["Oak wand"], 3: ["Wooden shield"], 4: ["Bread"], 5: ["Sword"]}
 
 
 def characters_ini():
@@ -663,7 +741,7 @@ def characters_ini():
               "spark = 60, 40", "spark = 250, 60",
               "Money = %d" % (20 + 5 * n), "Experience = 0", "Dexterity = %d" % (4 + n % 3),
               "Strength = %d" % (4 + n % 2), "Defence = 3", "Knowledge = %d" % (2 + n % 4),
-              "Resistance = 3", 'Item = "Stick"', 'Item = "Flask"']
+              "Resistance = 3"] + ['Item = "%s"' % item for item in HERO_ITEMS[n]]
     return ("\r\n".join(L) + "\r\n").encode()
 
 

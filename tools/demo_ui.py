@@ -49,10 +49,11 @@ def main_menu():
                              ("Load game", "*LOAD", "LOAD"), ("Save game", "*SAVE", "SAVE"),
                              ("Settings", "SETTINGS", None), ("About", "*ABOUT", None),
                              ("Exit", "*EXIT", None)]:
-        attrs = [("TITLE", title), ("PAGE", page)]
-        if obj:
-            attrs.append(("OBJNAME", obj))
-        L.append(tag("BUTTON", *attrs))
+        if obj:  # the game disables these: a picture of the word, whose frame 2 is dimmed
+            L.append(tag("BITMAP", ("SPR", "menus\\main\\word_%s.spr" % obj.lower()), ("PAGE", page),
+                         ("OBJNAME", obj)))
+        else:
+            L.append(tag("BUTTON", ("TITLE", title), ("PAGE", page)))
         L.append(tag("EMPTY", ("HEIGHT", 3)))
     L.append(tag("BITMAP", ("IMG", "ruler.zbm"), ("KEYFOCUS", 0)))
     L.append(tag("BITMAP", ("IMG", "menus\\main\\emblem.bmp"), ("KEYFOCUS", 0), ("Y", 170)))
@@ -61,9 +62,10 @@ def main_menu():
     L.append(tag("PAGE", ("NAME", "SETTINGS"), ("IMG", BG), ("ALIGN", "LEFT"), ("FONT", "font1")))
     L.append(tag("TEXT", ("TITLE", "Settings"), ("FONT", "bigfont"), ("ALIGN", "CENTER"), ("Y", 16)))
     L.append(tag("EMPTY", ("HEIGHT", 4)))
+    # "Flipscreen" is 1 while the screen stands upright (orientation 4): a tick means upright
     for title, var, page in [("Easy combat", "EasyCombat", "*UPDATE"), ("Weather effects", "Weather", "*UPDATE"),
                              ("Heal by itself", "AutoHeal", "*UPDATE"), ("Equip by itself", "AutoEquip", "*UPDATE"),
-                             ("Turn the screen", "Flipscreen", "*FLIPSCREEN")]:
+                             ("Screen upright", "Flipscreen", "*FLIPSCREEN")]:
         L.append(tag("CHECK", ("TITLE", title), ("VAR", var), ("PAGE", page), ("X", 56),
                       ("FOCUS", "ui\\ui_focus.spr")))
     L.append(tag("EMPTY", ("HEIGHT", 4)))
@@ -216,16 +218,17 @@ def slot_pages(save):
     if save:
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "SUMMARY"), ("FONT", "gf_version"), ("ALIGN", "CENTER"),
                      ("Y", 36)))
+    # each slot: its title and, just below it, its second line; a wider gap to the next slot
     for n in range(1, 8):
-        y = 52 + (n - 1) * 22
+        y = 48 + (n - 1) * 24
         if save and n == 7:  # the autosave is listed, but only the game itself writes it
             L.append(tag("TEXT", ("TITLE", "Autosave"), ("OBJNAME", "SLOT7"), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
         else:
             L.append(tag("BUTTON", ("TITLE", "Autosave" if n == 7 else "Slot %d" % n), ("PAGE", "*SLOT%d" % n),
                          ("OBJNAME", "SLOT%d" % n), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", "-"), ("OBJNAME", "SLOT%db" % n), ("FONT", "gf_version"), ("X", 64),
-                     ("Y", y + 11), ("NOHEIGHT", 1), ("WIDTH", 200)))
-    L.append(tag("BUTTON", ("TITLE", "Cancel"), ("PAGE", "*CANCEL"), ("ALIGN", "CENTER"), ("Y", 210), ("HOTKEY", 1)))
+                     ("Y", y + 10), ("NOHEIGHT", 1), ("WIDTH", 200)))
+    L.append(tag("BUTTON", ("TITLE", "Cancel"), ("PAGE", "*CANCEL"), ("ALIGN", "CENTER"), ("Y", 214), ("HOTKEY", 1)))
     return _lines(L)
 
 

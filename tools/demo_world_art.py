@@ -327,37 +327,59 @@ def layer_sheet(part, variant):
     return stack(frames)
 
 
+# Portrait palettes by part number, matching the map sprites of the characters that use them
+# (elder: white hair, purple coat; miller: brown hair, white coat; smith: dark hair, grey coat).
+PORTRAIT_SKIN = [(240, 200, 170), (230, 200, 170), (200, 150, 110), (170, 120, 90)]
+PORTRAIT_HAIR = [(150, 110, 60), (220, 220, 220), (40, 30, 20), (230, 200, 90)]
+PORTRAIT_CLOTHES = [(60, 110, 170), (90, 70, 120), (230, 230, 220), (70, 60, 60)]
+
+
 def head_layer(part, variant):
-    """Portrait layers, 48 x 48, 32-bit with alpha: heads and facial parts."""
+    """Portrait layers, 48 x 48, 32-bit with alpha: heads and facial parts. The hair is a cap
+    above the brows with locks at the sides, so the eyes and brows stay in view."""
     cv = Canvas(48, 48, fill=(0, 0, 0), alpha=0)
-    skin = [(236, 196, 160), (200, 150, 110), (240, 210, 180), (170, 120, 90)][variant % 4]
     dark = (30, 26, 30)
     if part == "head":
+        skin = PORTRAIT_SKIN[variant % 4]
         cv.disc(24, 24, 16, skin, a=255)
+        cv.rect(6, 22, 3, 6, mix(skin, (0, 0, 0), 0.15), 255)    # ears
+        cv.rect(39, 22, 3, 6, mix(skin, (0, 0, 0), 0.15), 255)
     elif part == "hair":
-        hc = [(120, 70, 30), (230, 200, 90), (30, 24, 20), (200, 200, 200)][variant % 4]
-        cv.disc(24, 14, 15, hc, a=255)
-        cv.rect(9, 14, 30, 4, hc, 255)
+        hc = PORTRAIT_HAIR[variant % 4]
+        for y in range(48):
+            for x in range(48):
+                inside = (x - 24) ** 2 + (y - 20) ** 2 <= 17 ** 2
+                cap = y <= 16 - (1 if abs(x - 24) < 6 else 0)
+                locks = (x <= 11 or x >= 37) and y <= 28
+                if inside and (cap or locks):
+                    cv.put(x, y, mix(hc, (0, 0, 0), 0.25) if (x + y) % 5 == 0 else hc, 255)
     elif part == "eyes":
-        for x in (17, 29):
-            cv.rect(x, 22, 3, 3, (250, 250, 250), 255)
-            cv.rect(x + 1, 23, 1, 1, [(40, 80, 160), (60, 120, 60), (90, 60, 30)][variant % 3], 255)
-    elif part == "eyebrow":
+        iris = [(40, 80, 160), (60, 120, 60), (90, 60, 30)][variant % 3]
         for x in (16, 28):
-            cv.rect(x, 19 - variant % 2, 5, 1, dark, 255)
+            cv.rect(x, 22, 4, 3, (250, 250, 250), 255)
+            cv.rect(x + 1, 22, 2, 3, iris, 255)
+            cv.rect(x + 1, 23, 1, 1, (10, 10, 14), 255)
+    elif part == "eyebrow":
+        for x in (15, 28):
+            cv.rect(x, 19 - variant % 2, 6, 2, dark, 255)
     elif part == "nose":
-        cv.rect(23, 25, 2, 5, mix(skin, (0, 0, 0), 0.25), 255)
+        # a shadow that suits every skin
+        cv.rect(23, 25, 2, 5, (60, 30, 20), 90)
+        cv.rect(22, 29, 4, 1, (60, 30, 20), 120)
     elif part == "mouth":
         cv.rect(20, 33, 8, 1 + variant % 2, (160, 70, 60), 255)
+        cv.rect(19, 32, 1, 1, (160, 70, 60), 255)
+        cv.rect(28, 32, 1, 1, (160, 70, 60), 255)
     elif part == "extra":
-        cv.rect(14, 30, 20, 8, (120, 90, 60), 255) if variant else None
+        if variant:   # a beard below the mouth
+            cv.rect(15, 35, 18, 5, (120, 90, 60), 255)
+            cv.rect(18, 40, 12, 2, (120, 90, 60), 255)
     elif part == "tatoo":
         if variant:
             cv.line(30, 28, 34, 34, (60, 60, 140))
             cv.a[28 * 48 + 30] = 255
     elif part == "clothes":
-        c = [(60, 110, 170), (150, 60, 60), (60, 130, 70), (120, 80, 150)][variant % 4]
-        cv.disc(24, 54, 20, c, a=255)
+        cv.disc(24, 56, 18, PORTRAIT_CLOTHES[variant % 4], a=255)
     return cv
 
 
@@ -523,6 +545,54 @@ def label_button(text, w=26, h=22, frames=3, colours=((200, 160, 90), (255, 230,
     return stack(out)
 
 
+def _draw_icon(cv, kind, ink, x0, y0):
+    """A 16 x 14 pixel icon at (x0, y0) for a HUD button."""
+    r = lambda x, y, w, h: cv.rect(x0 + x, y0 + y, w, h, ink)
+    if kind == "menu":          # the menu: three bars
+        for y in (2, 6, 10):
+            r(2, y, 12, 2)
+    elif kind == "inv":         # the hero's book: covers, spine and pages
+        r(2, 1, 12, 12)
+        cv.rect(x0 + 4, y0 + 3, 4, 8, (240, 228, 200))
+        cv.rect(x0 + 9, y0 + 3, 4, 8, (240, 228, 200))
+        r(8, 1, 1, 12)
+    elif kind == "inv2":        # the quest log: a scroll with lines of writing
+        r(3, 1, 10, 2)
+        r(3, 11, 10, 2)
+        cv.rect(x0 + 4, y0 + 3, 8, 8, (240, 228, 200))
+        for y in (4, 6, 8):
+            r(5, y, 6, 1)
+    elif kind == "zoom":        # the map: a magnifying glass
+        cv.disc(x0 + 6.5, y0 + 5.5, 4.5, ink, a=255)
+        cv.disc(x0 + 6.5, y0 + 5.5, 2.5, (200, 225, 240), a=255)
+        for k in range(5):
+            r(9 + k, 9 + k, 2, 2)
+    elif kind == "run":         # running: two chevrons pointing ahead
+        for k in range(5):
+            r(2 + k, 2 + k, 2, 1)
+            r(2 + k, 11 - k, 2, 1)
+            r(8 + k, 2 + k, 2, 1)
+            r(8 + k, 11 - k, 2, 1)
+    elif kind == "save":        # saving: a disk with its label and shutter
+        r(2, 1, 12, 12)
+        cv.rect(x0 + 4, y0 + 2, 8, 4, (240, 228, 200))
+        cv.rect(x0 + 5, y0 + 8, 6, 4, (150, 150, 160))
+        r(7, 9, 2, 2)
+
+
+def icon_button(kind, w=26, h=22, frames=3, colours=((200, 160, 90), (255, 230, 120), (110, 100, 90))):
+    """A HUD button as label_button, an icon in place of the letter."""
+    out = []
+    for k in range(frames):
+        ring = colours[min(k, len(colours) - 1)]
+        cv = Canvas(w, h)
+        cv.rect(1, 1, w - 2, h - 2, (40, 30, 24))
+        cv.vgradient(2, 2, w - 4, h - 4, mix(ring, (255, 255, 255), 0.2), mix(ring, (0, 0, 0), 0.3))
+        _draw_icon(cv, kind, (30, 20, 12) if k < 2 else (70, 62, 56), (w - 16) // 2, (h - 14) // 2)
+        out.append(cv)
+    return stack(out)
+
+
 def bar(w, h, top, bottom):
     cv = Canvas(w, h)
     cv.vgradient(0, 0, w, h, top, bottom)
@@ -554,8 +624,9 @@ def write_page_art(put):
     for (x, y) in ((0, 0), (239, 0), (0, 79), (239, 79)):
         box.put(x, y, (40, 30, 24))
     put("menus/io/box.bmp", bmp24(box))
-    for cmd, text in [("menu", "M"), ("inv", "I"), ("inv2", "Q"), ("zoom", "Z"), ("run", "R"), ("save", "S")]:
-        put("menus/walk/btn_%s.bmp" % cmd, bmp24(label_button(text)))
+    # the six HUD buttons: the menu, the hero's book, the quest log, the map, running, saving
+    for cmd in ("menu", "inv", "inv2", "zoom", "run", "save"):
+        put("menus/walk/btn_%s.bmp" % cmd, bmp24(icon_button(cmd)))
         put("menus/walk/btn_%s.spr" % cmd, spr("menus\\walk\\btn_%s.bmp" % cmd, "TRANS_COLOR", 22))
     put("menus/walk/hpcsikblack2.bmp", bmp24(bar(80, 6, (40, 20, 20), (20, 10, 10))))
     put("menus/walk/hpcsikblack2.spr", spr("menus\\walk\\hpcsikblack2.bmp"))

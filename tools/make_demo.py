@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Writes the demo program folder: loose files and data.zip, all generated here.
 
-    python3 tools/make_demo.py --out build/demo
+    python3 tools/make_demo.py --out build/demo-pristine --player build/demo
+
+--out gets exactly the generated files and nothing else (what the tests copy); --player,
+the folder a player plays in, gets the same files refreshed while everything the game
+wrote there stays: "savegame/", "settings.ini", "orient.dat" and any other file.
 
 Every file is made by the modules next to this one (pictures, fonts, layouts,
 story, sound); the same input gives the same bytes on every run.
 """
 import argparse
 import os
+import shutil
 import sys
 import zipfile
 
@@ -100,11 +105,24 @@ def write(out, files):
         f.write("\n".join(loose) + "\n")
 
 
+def write_pristine(out, files):
+    """Empties `out` (only a folder this generator wrote, or an empty one) and writes the files."""
+    if os.path.isdir(out) and os.listdir(out):
+        if not os.path.exists(os.path.join(out, MANIFEST)):
+            sys.exit("make_demo: %s holds files this generator did not write; not emptying it" % out)
+        shutil.rmtree(out)
+    write(out, files)
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--out", required=True)
+    ap.add_argument("--out", required=True, help="folder written afresh with exactly the generated files")
+    ap.add_argument("--player", help="folder whose data files are refreshed, keeping what the game wrote")
     args = ap.parse_args()
-    write(args.out, collect())
+    files = collect()
+    write_pristine(args.out, files)
+    if args.player:
+        write(args.player, files)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ fs::path Scratch(const std::string& name) {
 
 using e2e::DecodePng;
 
+// A fresh copy of the demo data for one run: runs never write into the generator's output.
+std::string DemoRoot(const std::string& name) { return e2e::DemoCopy(name).string(); }
+
 TEST(Headless, TenVirtualSecondsEndWithZeroAndCaptureAFrame) {
   fs::path dir = Scratch("e2e_run");
   fs::path root = Scratch("e2e_root");
@@ -67,8 +71,8 @@ TEST(Headless, AScriptThatRunsOutOrCannotBeReadEndsWithAnError) {
   fs::path dir = Scratch("e2e_bad");
   std::ofstream(dir / "short.txt") << "at 300 key down 13\n";
   std::ofstream(dir / "bad.txt") << "at 300 fly away\n";
-  EXPECT_EQ(RunDunmar("--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "short.txt").string()).code, 1);
-  EXPECT_EQ(RunDunmar("--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "bad.txt").string()).code, 1);
+  EXPECT_EQ(RunDunmar("--headless --root " + DemoRoot("e2e_bad_root") + " --script " + (dir / "short.txt").string()).code, 1);
+  EXPECT_EQ(RunDunmar("--headless --root " + DemoRoot("e2e_bad_root") + " --script " + (dir / "bad.txt").string()).code, 1);
   EXPECT_EQ(RunDunmar("--headless --script " + (dir / "missing.txt").string()).code, 1);
   EXPECT_EQ(RunDunmar("--headless --device no-such-device --until 100").code, 1);
   EXPECT_EQ(RunDunmar("--bogus").code, 1);
@@ -77,7 +81,7 @@ TEST(Headless, AScriptThatRunsOutOrCannotBeReadEndsWithAnError) {
 TEST(Headless, EveryDevicePresetRunsNearTheWrap) {
   for (const char* device : {"desktop", "qvga-portrait", "vga-portrait", "square-240", "small", "probe-transposed"}) {
     fs::path dir = Scratch(std::string("e2e_dev_") + device);
-    RunResult r = RunDunmar("--headless --root " + std::string(DEMO_DIR) + " --device " + device +
+    RunResult r = RunDunmar("--headless --root " + DemoRoot(std::string("e2e_dev_root_") + device) + " --device " + device +
                       " --start-tick 4294966000 --until 3000 --capture " + dir.string());
     EXPECT_EQ(r.code, 0) << device;
   }
@@ -117,7 +121,7 @@ TEST(Headless, CapturesThatCannotBeWrittenEndTheRunWithOne) {
   fs::path dir = Scratch("e2e_capture");
   std::ofstream(dir / "run.txt") << "at 500 capture a.png\nuntil 600\n";
   std::ofstream(dir / "afile") << "x";
-  const std::string base = "--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "run.txt").string();
+  const std::string base = "--headless --root " + DemoRoot("e2e_capture_root") + " --script " + (dir / "run.txt").string();
   int code = -1;
   // A capture folder that does not exist yet is made.
   RunStderr(base + " --capture " + (dir / "new" / "deeper").string(), &code);
@@ -144,14 +148,14 @@ TEST(Headless, ScriptNumbersAreDecimalAndAByteOrderMarkIsSkipped) {
                                                        "at 700 capture hash\nuntil 800\n";
   int code = -1;
   const std::vector<std::string> hashes =
-      CaptureHashes("--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "run.txt").string(), &code);
+      CaptureHashes("--headless --root " + DemoRoot("e2e_script_numbers_root") + " --script " + (dir / "run.txt").string(), &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(hashes.size(), 3u);
   // Sorted by time: 448, then the two at 700.
   EXPECT_EQ(hashes[1], hashes[2]);
   EXPECT_NE(hashes[0], hashes[1]);
   // A folder given as the script is refused with a message.
-  const std::string err = RunStderr("--headless --root " + std::string(DEMO_DIR) + " --script " + dir.string(), &code);
+  const std::string err = RunStderr("--headless --root " + DemoRoot("e2e_script_numbers_root") + " --script " + dir.string(), &code);
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find("folder"), std::string::npos) << err;
 }
@@ -176,6 +180,8 @@ TEST(CommandLine, HelpVersionAndAFolderWithoutData) {
     EXPECT_NE(out.find("usage: dunmar"), std::string::npos) << out;
     for (const char* device : {"desktop", "qvga-portrait", "square-320", "probe-transposed"})
       EXPECT_NE(out.find(device), std::string::npos) << flag << " lacks " << device;
+    // The window picks its own scale only up to 3.
+    EXPECT_NE(out.find("the largest of 1, 2 and 3"), std::string::npos) << out;
   }
   EXPECT_NE(RunStdout("--version", &code).find("dunmar "), std::string::npos);
   EXPECT_EQ(code, 0);
@@ -191,11 +197,26 @@ TEST(CommandLine, TheWindowRefusesToRunInvisiblyWithoutADisplay) {
   int code = -1;
   // No display of any kind and no driver asked for: SDL could only offer drivers that
   // show nothing.
-  const std::string err = RunStderr("--root " + std::string(DEMO_DIR) + " --mute", &code,
+  const std::string err = RunStderr("--root " + DemoRoot("e2e_no_display_root") + " --mute", &code,
                                     "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" +
                                         runtime.string() + " ");
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+TEST(CommandLine, WithoutARunTimeFolderOnlyTheGamesOwnMessageIsShown) {
+  fs::path missing = Scratch("e2e_no_runtime") / "gone";
+  // No display, and no run-time folder for a Wayland socket: unset, empty, or gone.
+  for (const std::string& runtime : {std::string("-u XDG_RUNTIME_DIR"), std::string("XDG_RUNTIME_DIR="),
+                                    "XDG_RUNTIME_DIR=" + missing.string()}) {
+    int code = -1;
+    const std::string err = RunStderr("--root " + DemoRoot("e2e_no_runtime_root") + " --mute", &code,
+                                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + runtime + " ");
+    EXPECT_EQ(code, 1) << runtime;
+    EXPECT_EQ(err.rfind("dunmar: ", 0), 0u) << runtime << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << runtime << ": " << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << runtime << ": " << err;
+  }
 }
 
 TEST(Headless, ScriptedMessageParametersAreNeverDereferenced) {
@@ -203,7 +224,7 @@ TEST(Headless, ScriptedMessageParametersAreNeverDereferenced) {
   // WM_NOTIFY with a parameter that points nowhere.
   std::ofstream(dir / "run.txt") << "at 1500 post 78 0 4096\nat 1600 post 78 5 1\nuntil 2000\n";
   int code = -1;
-  RunStderr("--headless --root " + std::string(DEMO_DIR) + " --script " + (dir / "run.txt").string(), &code);
+  RunStderr("--headless --root " + DemoRoot("e2e_notify_root") + " --script " + (dir / "run.txt").string(), &code);
   EXPECT_EQ(code, 0);
 }
 

@@ -98,12 +98,13 @@ TEST(CombatEndToEnd, TheHeroMeetsTheCrowAndWinsWithKeysAndTaps) {
   ASSERT_TRUE(ReadSave(dir / "root", "savegame\\newgame.gam", &before));
   std::string script = WalkToTheCrow();
   // Strikes: the action key and taps on the attack button, by turns; late ones also cut
-  // the waits after the victory short.
+  // the waits after the victory short. The taps hit the attack button where, back on the
+  // level, they fall between two HUD buttons and do nothing.
   for (int t = 12500, i = 0; t < 24000; t += 600, ++i) {
     if (i % 2 == 0)
       script += "at " + std::to_string(t) + " key down 13\nat " + std::to_string(t + 50) + " key up 13\n";
     else
-      script += "at " + std::to_string(t) + " pen down 45 219\nat " + std::to_string(t + 50) + " pen up 45 219\n";
+      script += "at " + std::to_string(t) + " pen down 62 219\nat " + std::to_string(t + 50) + " pen up 62 219\n";
   }
   script += "at 27000 capture back.png\nat 28000 close\nuntil 29000\n";
   ASSERT_EQ(RunDunmar(dir, script), 0);

@@ -3,7 +3,10 @@
 // character; a walk to the elder; the talk that hands over the letter and its item popup;
 // the hero's book (the letter, the stick taken off and worn again); the zoom map; the fight
 // with the crow, won; a save into a slot and its load; the way to the mill; the letter
-// delivered; the ending picture with the hero's ending text; the main menu and "Exit".
+// delivered; the ending picture with the hero's ending text; the trainer's level-up page
+// with its fee and every point spent; the sword bought from the smith; a save; the night
+// at the innkeeper's that ends the tale with the second ending's picture; the main menu,
+// with nothing to continue or save, and "Exit".
 // Each milestone is a capture and the checks are what a player would see change on the
 // screen; the saves written on the way are read back for what the screen cannot show.
 #include <gtest/gtest.h>
@@ -81,6 +84,19 @@ double Mean(const Frame& f, Box b = kWhole) {
   return n == 0 ? 0 : sum / static_cast<double>(3 * n);
 }
 
+// The brightest channel value of any pixel in the box.
+int Brightest(const Frame& f, Box b) {
+  int best = 0;
+  for (uint32_t y = b.y0; y < b.y1 && y < f.h; ++y)
+    for (uint32_t x = b.x0; x < b.x1 && x < f.w; ++x)
+      for (int c = 0; c < 3; ++c) best = std::max<int>(best, f.rgb[(size_t(y) * f.w + x) * 3 + c]);
+  return best;
+}
+
+// The main menu's rows: "Continue", "New game", "Load game", "Save game".
+constexpr Box kContRow{110, 50, 210, 62}, kNewRow{110, 64, 210, 76}, kLoadRow{110, 78, 210, 90},
+    kSaveRow{110, 92, 210, 104};
+
 // The share (0 to 1) of the box's pixels that differ between two frames.
 double Changed(const Frame& a, const Frame& b, Box box = kWhole) {
   size_t n = 0, changed = 0;
@@ -97,6 +113,7 @@ struct SavedHero {
   uint32_t level = 0;
   int32_t x = 0, y = 0;
   int32_t money = 0, exp = 0, health = 0;
+  int32_t dex = 0, str = 0, knw = 0;
   uint32_t weapon = 0;  // the worn weapon's item, 0 for none
   std::vector<uint32_t> items;
   std::vector<std::pair<uint32_t, uint32_t>> quests;  // quest and done
@@ -135,6 +152,9 @@ bool ReadSave(const fs::path& root, const char* path, SavedHero* out) {
         out->money = hero->nMoney;
         out->exp = hero->nExp;
         out->health = hero->nHth;
+        out->dex = hero->nDex;
+        out->str = hero->nStr;
+        out->knw = hero->nKnw;
         out->weapon = hero->weapon != nullptr && hero->weapon->item != nullptr ? hero->weapon->item->UID : 0;
         for (auto& e : hero->inventory) out->items.push_back(e->item != nullptr ? e->item->UID : 0);
         for (auto& q : hero->questLog) out->quests.push_back({q.quest != nullptr ? q.quest->UID : 0, q.done});
@@ -293,10 +313,11 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   s.Tap(100, 70, 78).Shot(1300, "loaded");
   // Saved again right after the load, into the third slot, to compare with the first.
   s.Key(500, 27).Tap(600, 158, 100).Tap(600, 70, 100);
-  // To the mill: east out of the green onto the far meadow, west back onto the green's
-  // path at (18, 7), west along the path onto the step at (12, 7) that carries the hero
-  // to the mill (6, 8); north up to the miller.
-  s.Hold(1300, 39, 2000).Shot(300, "far_meadow");
+  // To the mill: north from the fight's place (14, 11) up to the path on row 7, east along
+  // it out of the green (its east edge is closed elsewhere) onto the far meadow, west back
+  // onto the green's path at (18, 7), west along the path onto the step at (12, 7) that
+  // carries the hero to the mill (6, 8); north up to the miller.
+  s.Hold(1300, 38, 1330).Hold(100, 39, 2000).Shot(300, "far_meadow");
   s.Hold(100, 37, 1000).Shot(700, "green_east");
   s.Hold(100, 37, 3000).Shot(1800, "mill");
   s.Hold(100, 38, 1100);
@@ -315,8 +336,46 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   s.Key(100, 13).Shot(500, "ending_out");
   s.Shot(1000, "talk_again");
   s.Key(100, 13).Key(1000, 13).Shot(1000, "after_ending");
-  // Escape: the main menu; "Exit" ends the program.
-  s.Key(100, 27).Shot(600, "last_menu");
+  // The trainer stands east of the miller: east to below him, up to face him; Enter: his
+  // greeting; Enter: the answers, "Farewell" first; Down to "Train", Enter: his words;
+  // Enter: the level-up page, which takes its fee and the points of Dexterity, Strength and
+  // Knowledge back.
+  s.Hold(100, 39, 1000).Hold(100, 38, 150).Shot(300, "by_trainer");
+  s.Key(100, 13).Shot(1100, "trainer_hello");
+  s.Key(200, 13).Key(600, 40).Key(400, 13).Key(600, 13).Shot(1000, "stats");
+  // Twelve points, one at a time: four each by the plus buttons of Dexterity and Strength
+  // and by the Knowledge key (the third application key); the page closes by itself after
+  // the last one.
+  for (int i = 0; i < 4; ++i) s.Tap(i == 0 ? 100 : 150, 207, 116);
+  s.Shot(200, "stats_spent");
+  for (int i = 0; i < 4; ++i) s.Tap(150, 207, 128);
+  for (int i = 0; i < 4; ++i) s.Key(150, 195);
+  s.Shot(1500, "after_stats");
+  // Back to the green: west onto the mill's path, south out of the mill onto (10, 1), south
+  // along the path to row 5, east to the cell before the smith at (14, 5).
+  s.Hold(100, 37, 1000).Hold(100, 40, 1600).Shot(1000, "green_north");
+  s.Hold(100, 40, 1330).Hold(100, 39, 1150).Shot(300, "by_smith");
+  // Enter: his words; Enter: the answers; Down to "Buy a sword", Enter: his words; Enter:
+  // the blade is paid (the gold's popup) and given (the sword's popup); Enter closes each;
+  // "Farewell" and his last words end the talk.
+  s.Key(100, 13).Shot(1100, "smith_hi");
+  s.Key(200, 13).Key(600, 40).Key(400, 13).Key(600, 13).Shot(700, "paid_popup");
+  s.Key(400, 13).Shot(700, "sword_popup");
+  s.Key(400, 13).Key(1000, 13).Key(1000, 13).Shot(1000, "after_smith");
+  // Saved into the fourth slot, to read back what was bought and trained.
+  s.Key(500, 27).Tap(600, 158, 100).Tap(600, 70, 122).Shot(1300, "walking_saved4");
+  // South to the path, east out of the green onto the far meadow, east to below the
+  // innkeeper at (3, 5), up to face him.
+  s.Hold(100, 40, 670).Hold(100, 39, 2200).Shot(700, "far_meadow_again");
+  s.Hold(100, 39, 480).Hold(100, 38, 150).Shot(300, "by_inn");
+  // Enter: his offer; Enter: the answers; Down to "Rest for the night", Enter: his words;
+  // Enter: the night is paid (the gold's popup); Enter closes it and the tale ends with the
+  // second ending's picture.
+  s.Key(100, 13).Shot(1100, "inn_hello");
+  s.Key(200, 13).Key(600, 40).Key(400, 13).Key(600, 13).Shot(700, "rest_paid");
+  s.Key(400, 13).Shot(300, "inn_ending").Shot(2500, "inn_ending_full");
+  // A key: the picture fades; the main menu, where nothing runs to continue or save.
+  s.Key(100, 13).Shot(2000, "last_menu");
   s.Tap(100, 158, 142);
   const std::string route = s.Text() + "until " + std::to_string(s.Now() + 5000) + "\n";
 
@@ -328,6 +387,10 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
               greeting = Capture("greeting"), answers = Capture("answers"), letter_chosen = Capture("letter_chosen"),
               letter_said = Capture("letter_said"), letter_popup = Capture("letter_popup");
 
+  // A first start: nothing to continue, load or save, and those entries look it, dimmer
+  // than "New game".
+  EXPECT_GT(Brightest(menu, kNewRow), 150);
+  for (const Box& row : {kContRow, kLoadRow, kSaveRow}) EXPECT_LT(Brightest(menu, row), 120) << row.y0;
   // Each menu page replaces the one before: most of the picture changes.
   EXPECT_GT(Mean(title), 10.0);
   EXPECT_GT(Changed(title, menu), 0.3);
@@ -386,6 +449,8 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   const Frame game_menu = Capture("game_menu"), save_page = Capture("save_page"), saved = Capture("saved"),
               walking_saved = Capture("walking_saved"), load_page = Capture("load_page"), loaded = Capture("loaded");
   EXPECT_GT(Changed(after_fight, game_menu), 0.5);
+  // With a game running all four entries can be chosen and none is dimmed.
+  for (const Box& row : {kContRow, kNewRow, kLoadRow, kSaveRow}) EXPECT_GT(Brightest(game_menu, row), 150) << row.y0;
   EXPECT_GT(Changed(game_menu, save_page), 0.05);
   EXPECT_GT(Changed(save_page, saved, Box{60, 90, 260, 150}), 0.1);
   EXPECT_GT(Mean(walking_saved), 40.0);
@@ -399,7 +464,7 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   SavedHero start_hero, after, reloaded;
   ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\newgame.gam", &start_hero));
   ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\save1.dat", &after));
-  constexpr uint32_t kGreen = 0x111, kMill = 0x112, kLetter = 0x321, kStick = 0x301, kQuestLetter = 0x400,
+  constexpr uint32_t kGreen = 0x111, kLetter = 0x321, kStick = 0x301, kQuestLetter = 0x400,
                      kAsked = 0x501, kGreeted = 0x502, kThanked = 0x503;
   EXPECT_EQ(after.level, kGreen);
   EXPECT_TRUE(after.Has(kLetter));
@@ -460,20 +525,67 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   EXPECT_GT(Changed(talk_again, after_ending, balloon), 0.3);
   EXPECT_GT(Mean(after_ending), 40.0);
   EXPECT_GT(Changed(after_ending, last_menu), 0.5);
-  EXPECT_LT(Changed(game_menu, last_menu), 0.05);  // the same main menu as before
 
-  // The game saved as the program ended: in the mill, the letter delivered and its quest
-  // done, the miller's reward.
-  ASSERT_TRUE(fs::exists(saves / "autosave.gam")) << Output();
+  // The trainer's talk; his level-up page over the level; each point spent changes only
+  // its numbers; the page closes by itself after the last point.
+  const Frame by_trainer = Capture("by_trainer"), trainer_hello = Capture("trainer_hello"), stats = Capture("stats"),
+              stats_spent = Capture("stats_spent"), after_stats = Capture("after_stats");
+  const Box stats_numbers{140, 70, 240, 230};
+  EXPECT_GT(Changed(by_trainer, trainer_hello, balloon), 0.3);
+  EXPECT_GT(Changed(trainer_hello, stats), 0.5);
+  EXPECT_GT(Changed(stats, stats_spent, stats_numbers), 0.005);
+  EXPECT_LT(Changed(stats, stats_spent, Box{0, 0, 320, 60}), 0.01);  // the head and the name stay
+  EXPECT_GT(Changed(stats_spent, after_stats), 0.5);
+  EXPECT_NEAR(Mean(after_stats), Mean(by_trainer), Mean(by_trainer) * 0.15);  // the rainy mill again
+  // Back on the green; the smith's talk; the price paid and the sword given, each with its
+  // popup; the level again.
+  const Frame green_north = Capture("green_north"), by_smith = Capture("by_smith"), smith_hi = Capture("smith_hi"),
+              paid_popup = Capture("paid_popup"), sword_popup = Capture("sword_popup"),
+              after_smith = Capture("after_smith");
+  EXPECT_GT(Changed(after_stats, green_north), 0.5);
+  EXPECT_GT(Mean(green_north), 40.0);
+  EXPECT_GT(Changed(by_smith, smith_hi, balloon), 0.3);
+  EXPECT_GT(Changed(smith_hi, paid_popup, popup), 0.3);
+  EXPECT_GT(Changed(paid_popup, sword_popup, popup), 0.02);
+  EXPECT_GT(Changed(sword_popup, after_smith, balloon), 0.3);
+  // The far meadow in its shade; the innkeeper's talk; the night paid; the second ending's
+  // picture fades in over the level, a picture other than the first ending's; a key leads
+  // to the main menu, where with the tale over nothing runs to continue or save.
+  const Frame far_again = Capture("far_meadow_again"), by_inn = Capture("by_inn"), inn_hello = Capture("inn_hello"),
+              rest_paid = Capture("rest_paid"), inn_ending = Capture("inn_ending"),
+              inn_ending_full = Capture("inn_ending_full");
+  EXPECT_LT(Mean(far_again), Mean(after_smith));
+  EXPECT_GT(Changed(by_inn, inn_hello, balloon), 0.3);
+  EXPECT_GT(Changed(inn_hello, rest_paid, popup), 0.3);
+  EXPECT_GT(Changed(rest_paid, inn_ending_full), 0.5);
+  EXPECT_LT(Mean(inn_ending), Mean(inn_ending_full));  // still fading in
+  EXPECT_GT(Mean(inn_ending_full), 60.0);
+  EXPECT_GT(Changed(sparks, inn_ending_full), 0.3);
+  EXPECT_GT(Changed(inn_ending_full, last_menu), 0.5);
+  for (const Box& row : {kContRow, kSaveRow}) EXPECT_LT(Brightest(last_menu, row), 120) << row.y0;
+  for (const Box& row : {kNewRow, kLoadRow}) EXPECT_GT(Brightest(last_menu, row), 150) << row.y0;
+
+  // The save in the fourth slot, made after the sword: on the green, the letter delivered
+  // and its quest done, the miller's reward less the training fee (10 gold at level 1) and
+  // the sword's price; the sword in the pack; the twelve points spent four to each of
+  // Dexterity, Strength and Knowledge, from 1.
+  ASSERT_TRUE(fs::exists(saves / "save3.dat")) << Output();
   SavedHero end;
-  ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\autosave.gam", &end));
-  EXPECT_EQ(end.level, kMill);
+  ASSERT_TRUE(ReadSave(dir_ / "root", "savegame\\save3.dat", &end));
+  constexpr uint32_t kSword = 0x302, kTrained = 0x505;
+  EXPECT_EQ(end.level, kGreen);
   EXPECT_FALSE(end.Has(kLetter));
   EXPECT_EQ(end.Quest(kQuestLetter), 1);
   EXPECT_EQ(end.Flag(kThanked), 1u);
-  EXPECT_EQ(end.money, after.money + 50);
+  EXPECT_EQ(end.Flag(kTrained), 1u);
+  EXPECT_EQ(end.money, after.money + 50 - 10 - 20);
   EXPECT_EQ(end.exp, after.exp + 20);
-  EXPECT_EQ(end.weapon, kStick);
+  EXPECT_TRUE(end.Has(kSword));
+  EXPECT_TRUE(end.Has(kStick));
+  EXPECT_EQ(start_hero.dex + start_hero.str + start_hero.knw - 3, 12);
+  EXPECT_EQ(end.dex, 5);
+  EXPECT_EQ(end.str, 5);
+  EXPECT_EQ(end.knw, 5);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
 struct DunmarRun {
@@ -17,7 +19,7 @@ struct DunmarRun {
 };
 
 DunmarRun RunDunmar(const std::string& script_text, const std::string& capture_dir, const std::string& extra = "",
-                    const std::string& root = DEMO_DIR) {
+                    const std::string& root = e2e::DemoCopy("title_menu_root").string()) {
   std::filesystem::create_directories(capture_dir);
   const std::string script = capture_dir + "/script.txt";
   std::ofstream(script) << script_text;

@@ -71,8 +71,9 @@ TEST_F(ZoomTest, TheFirstVisitDrawsTheLevelBehindALoadingBox) {
   EXPECT_EQ(z->OverviewLevel(), level->UID);
   EXPECT_FALSE(game->ground_layer->IsVisible());
   EXPECT_FALSE(game->object_layer->IsVisible());
-  // The golden picture of the demo's green (its ground and objects, without characters).
-  EXPECT_EQ(Fnv(z->Overview()), 0x9973c3c258d944f8ull) << std::hex << Fnv(z->Overview());
+  // The golden picture of the demo's green (its ground and objects, without characters;
+  // its east edge closed by a wall behind the trees but for the path).
+  EXPECT_EQ(Fnv(z->Overview()), 0x512f6bed39be3c68ull) << std::hex << Fnv(z->Overview());
   z->OnPointer(5, 100, 100);
   EXPECT_EQ(game->current_state, z);
   EXPECT_EQ(RunToShow(z), 29);  // 28 steps down to 0, one that changes nothing

@@ -486,6 +486,46 @@ def check_layout(fs, name, cache, need_pages=(), need_objects=()):
             fail("%s: no control %s" % (name, o))
 
 
+def brightest(sprite, frame):
+    """The brightest green channel (0..63, RGB565) of a sprite frame's non-key pixels."""
+    w, fh, frames, px = sprite
+    best = 0
+    for y in range(frame * fh, (frame + 1) * fh):
+        for x in range(w):
+            c = px(x, y)
+            if c != 0xF81F:
+                best = max(best, (c >> 5) & 63)
+    return best
+
+
+def check_disabled_looks(fs, name, cache, objects):
+    """Bitmap controls the game disables show frame 2 then: it must exist and look dimmer
+    than the enabled frames 0 and 1."""
+    data = fs.read(name) or b""
+    seen = set()
+    for line in data.decode("latin-1").replace("\r", "\n").split("\n"):
+        tag, a = parse_tag(line)
+        if tag is None or a.get("OBJNAME") not in objects:
+            continue
+        obj = a["OBJNAME"]
+        seen.add(obj)
+        if tag != "BITMAP" or not a.get("SPR"):
+            fail("%s: %s is not a bitmap control with a sprite (no disabled look)" % (name, obj))
+            continue
+        sprite = check_spr(fs, a["SPR"], cache)
+        if sprite is None:
+            continue
+        if sprite[2] < 3:
+            fail("%s: %s's sprite %s has %d frame(s), no disabled frame 2" % (name, obj, a["SPR"], sprite[2]))
+            continue
+        dim = brightest(sprite, 2)
+        if not dim < brightest(sprite, 0) or not dim < brightest(sprite, 1):
+            fail("%s: %s's disabled frame 2 is not dimmer than its frames 0 and 1" % (name, obj))
+    for obj in objects:
+        if obj not in seen:
+            fail("%s: no control %s" % (name, obj))
+
+
 CUT_WORDS = ["SET", "START", "END", "FINISH", "SPRITE", "COLOR", "POS", "ANIM", "TEXT", "TEXT2", "ALPHA",
              "SCRIPT", "ZOOM", "ROTATE", "PHASE", "BLEND", "SPARKS", "BG", "BGCOLOR", "RELPOS", "FILE",
              "SOUND", "MUSIC", "AUTOZ", "MOUSE", "EVENT", "GOTO", "SLIDER", "SLIDER2", "CHECK", "BUTTON",
@@ -620,7 +660,7 @@ def r_npc(r):
         topics.append(t)
     clothes = r.u8()
     LOOKS.append((name, look[1], look[2], look[3], look[4], list(look[5:13]) + [clothes]))
-    return uid, name, topics
+    return uid, name, topics, look
 
 
 def r_monster(r):
@@ -795,6 +835,7 @@ def check_story(fs, cache):
                 for k in (t["next"] or "").split(","):
                     if k and not k.startswith("[") and k not in leaves:
                         fail("topic %s of %s leads to missing %s" % (t["name"], n[1], k))
+        check_shown_on_the_route(npcs, triggers, uids)
         for m in monsters:
             check_actions(m[5], uids, "monster %s" % m[1])
         for lv in uids["level"].values():
@@ -821,6 +862,39 @@ def r_trigger(r):
     r.u16(); r.u8(); r.s()
     conds = r_expr(r)
     return uid, r_actions(r), conds
+
+
+def check_shown_on_the_route(npcs, triggers, uids):
+    """What the demo shows a player through its placed characters' talk: the level-up page
+    behind a fee, an ending of kind 1 or 2, and the premade heroes' own tales (start values
+    and map looks)."""
+    placed = {p[0] for t in triggers for _, code, p, _ in t[1] if code == 1283}
+    topics = [(n, t) for n in npcs if n[0] in placed for t in n[2]]
+    codes = lambda t: {code for _, code, _, _ in t["actions"]}
+    if not any(530 in codes(t) and any(c[0] & 0x7F == 10 for c in t["conds"]) for _, t in topics):
+        fail("no placed character's topic opens the level-up page (530) behind its fee condition (10)")
+    if not any(codes(t) & {524, 525} for _, t in topics):
+        fail("no placed character's topic ends the tale with ending 1 or 2 (524, 525)")
+    tales = {}
+    for n, t in topics:
+        for _, code, p, _ in t["actions"]:
+            if code == 532:
+                if not 1 <= p[0] <= 5:
+                    fail("topic %s of %s: premade character %d" % (t["name"], n[1], p[0]))
+                tales.setdefault(p[0], set()).update(q[0] for _, c2, q, _ in t["actions"] if c2 == 526)
+    for ch in range(2, 6):
+        if ch not in tales:
+            fail("premade hero %d has no tale (532) a placed character tells" % ch)
+    looks = {}
+    for ch, carriers in tales.items():
+        for uid in carriers:
+            n = next((n for n in npcs if n[0] == uid), None)
+            if n is None:
+                fail("tale of hero %d takes the look of missing character %x" % (ch, uid))
+            else:
+                looks[ch] = n[3][1]   # CharPremade
+    if len(set(looks.values())) != len(looks):
+        fail("premade heroes' tales share a map look: %s" % looks)
 
 
 def check_cond(c, uids, what):
@@ -1108,6 +1182,7 @@ def main():
                  ["*CHARSEL_%d" % n for n in range(1, 6)],
                  ["CONT", "LOAD", "SAVE", "MUSICSLIDER", "SOUNDSLIDER", "BACK"] +
                  ["PLAYED%d" % n for n in range(1, 6)] + ["CHARNAME%d" % n for n in range(1, 6)])
+    check_disabled_looks(fs, "menus/main/menu.def", cache, ("CONT", "LOAD", "SAVE"))
     check_story(fs, cache)
     check_game_files(fs, cache)
     check_zoom(fs)
