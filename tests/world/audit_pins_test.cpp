@@ -1,5 +1,6 @@
-// Think behaviours a deliberate fault slipped past: an aggressive stander chases a hero who
-// has come close enough to count as near, instead of only turning to face him.
+// Think behaviours deliberate faults slipped past: an aggressive stander chases a hero who
+// has come close enough to count as near, instead of only turning to face him; a guard
+// runs at a hero closer than 70 pixels and at none farther.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,20 @@
 namespace {
 
 struct AuditThinkPins : ActorsFixture {
+  std::vector<std::unique_ptr<M_NPC>> npcRecords;
   std::vector<std::unique_ptr<M_MONSTER>> monsterRecords;
+
+  MapNpc* PlaceNpc(int32_t x, int32_t y, uint8_t behaviour) {
+    npcRecords.push_back(std::make_unique<M_NPC>());
+    npcRecords.back()->Behavior = behaviour;
+    npcRecords.back()->CharPremade = 1;
+    MapNpc* n = Place<MapNpc>(x, y, npcRecords.back().get());
+    n->homeX = x;
+    n->homeY = y;
+    n->active = 1;
+    level.npcs.push_back(n);
+    return n;
+  }
 
   MapMonster* PlaceMonster(int32_t x, int32_t y, uint8_t behaviour) {
     monsterRecords.push_back(std::make_unique<M_MONSTER>());
@@ -41,6 +55,26 @@ TEST_F(AuditThinkPins, AnAggressiveStanderNearTheHeroStillChases) {
     EXPECT_EQ(m->x, 300);
     MapActor_Detach(m);
     level.monsters.clear();
+  }
+}
+
+// A guarding wanderer (aggression 2) runs at the hero only inside 70 pixels; the run flag
+// shows the chase of the call just made.
+TEST_F(AuditThinkPins, AGuardRunsOnlyAtAHeroInsideSeventy) {
+  const struct {
+    int32_t x;
+    uint8_t runs;
+  } cases[] = {{369, 1}, {370, 0}, {375, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    PlaceHero(300, 300);
+    MapNpc* n = PlaceNpc(c.x, 300, 1);
+    n->aggression = 2;
+    n->direction = 0;
+    n->Think();
+    EXPECT_EQ(n->run, c.runs);
+    MapActor_Detach(n);
+    level.npcs.clear();
   }
 }
 
