@@ -1,9 +1,10 @@
 // The particle system pinned through the action player: when a fading system ends, where
-// the X and X2 types put their origin, the wall and floor of "Bottom", the disc of
-// "NoSquare" and the sides "Collectdir" gathers from.
+// the X and X2 types put their origin, the wall and floor of "Bottom" (and the half speed a
+// particle comes back with), the disc of "NoSquare" and the sides "Collectdir" gathers from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "effect_fixture.h"
@@ -172,6 +173,39 @@ TEST_F(ParticlePinsTest, CollectdirChoosesTheSideTheParticlesComeFrom) {
     EXPECT_EQ(maxx, c.maxx);
     EXPECT_EQ(miny, c.miny);
     EXPECT_EQ(maxy, c.maxy);
+  }
+}
+
+// Each update first moves by the velocity, then pulls and damps it:
+// v' = (g + v) x 62259 / 65536; at the wall v' turns round at half: v' x -16 / 32.
+TEST_F(ParticlePinsTest, ABounceOffBottomHalvesTheSpeed) {
+  const struct {
+    int32_t orientation, gx, gy, bottom;
+  } cases[] = {{0, 2 * 65536, 0, 170}, {1, 0, 2 * 65536, 96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    ActionPlayer_RemoveActions(player.get());
+    AddEffect("fx", "Type = PARTICLESYS\r\nSprite = \"fx\\\\spark.spr\"\r\n"
+                    "S = 10\r\nP1 = 10\r\nP2 = 20\r\nP3 = 1\r\nFrom1point = 1\r\nTTL = 200\r\nSpawnCount = 1\r\n"
+                    "GX = " + std::to_string(c.gx) + "\r\nGY = " + std::to_string(c.gy) + "\r\nBottom = " +
+                        std::to_string(c.bottom) + "\r\nBottomOrientation = " + std::to_string(c.orientation) + "\r\n");
+    AddAction("a", "Effect = ON_SPRITE2, 0, 1, \"fx\", PLAY_ALWAYS, 1\r\n");
+    Start("a", hero, monster, PLAY_SMALLDAMAGE, 150, 80);
+    Update();
+    ASSERT_EQ(Particles().size(), 1u);
+    const int64_t g = c.orientation == 0 ? c.gx : c.gy;
+    int bounces = 0;
+    for (int i = 0; i < 80 && bounces == 0; ++i) {
+      const int32_t before = c.orientation == 0 ? Particles()[0].vx : Particles()[0].vy;
+      Update();
+      const Particle& p = Particles()[0];
+      const int32_t after = c.orientation == 0 ? p.vx : p.vy;
+      if (after >= 0) continue;
+      const int64_t hit = (g + before) * 62259 / 65536;
+      EXPECT_EQ(after, hit * -16 / 32) << i;
+      ++bounces;
+    }
+    EXPECT_EQ(bounces, 1);
   }
 }
 

@@ -1,6 +1,7 @@
 // The think behaviours that are easy to get subtly wrong: the follower's point beside the
 // hero, its following flag and its running with the hero; the standing characters' look
-// around and their chase when aggressive; the guarding wanderer's run.
+// around and their chase when aggressive (also once the hero counts as near); the guarding
+// wanderer's run, only inside 70 pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -208,6 +209,43 @@ TEST_F(ThinkPins, AGuardingWandererRunsAtTheHero) {
   // tries a call, each paying 10 from the same speed, so five pixels in three calls.
   EXPECT_EQ(walked[1], 9);
   EXPECT_EQ(walked[2], 15);
+}
+
+// Near (within 45 pixels for a step or more) only makes a peaceful stander face the hero;
+// an aggressive one keeps walking at him.
+TEST_F(ThinkPins, AnAggressiveStanderNearTheHeroStillChases) {
+  for (uint8_t behaviour : {uint8_t{0}, uint8_t{10}}) {
+    SCOPED_TRACE(static_cast<int>(behaviour));
+    PlaceHero(300, 300);
+    MapMonster* m = PlaceMonster(300, 340, behaviour);
+    m->direction = 0;
+    for (int i = 0; i < 20; ++i) m->Think();
+    EXPECT_GT(m->heroNear, 1);  // the hero has been near all along
+    EXPECT_LT(m->y, 340);       // and the monster walked up to him
+    EXPECT_EQ(m->x, 300);
+    MapActor_Detach(m);
+    level.monsters.clear();
+  }
+}
+
+// A guarding wanderer (aggression 2) runs at the hero only inside 70 pixels; the run flag
+// shows the chase of the call just made.
+TEST_F(ThinkPins, AGuardRunsOnlyAtAHeroInsideSeventy) {
+  const struct {
+    int32_t x;
+    uint8_t runs;
+  } cases[] = {{369, 1}, {370, 0}, {375, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    PlaceHero(300, 300);
+    MapNpc* n = PlaceNpc(c.x, 300, 1);
+    n->aggression = 2;
+    n->direction = 0;
+    n->Think();
+    EXPECT_EQ(n->run, c.runs);
+    MapActor_Detach(n);
+    level.npcs.clear();
+  }
 }
 
 }  // namespace
