@@ -36,6 +36,10 @@ if [ ! -s "$work/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(cat "$work/display")"
+# A run-time folder of our own: a game that someone else runs on this machine is not
+# taken for ours (the single-instance check), nor is ours for theirs.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 failures=0
 fresh_root() {
