@@ -143,9 +143,12 @@ class SdlBackend final : public Backend {
     // connection has data or something was drawn since the last look (drawing reads
     // from the connection too), and at least every half second for its own upkeep;
     // elsewhere at most once per millisecond (the message loop polls several times per
-    // message). Events already fetched are taken every time.
+    // message). Events already fetched are taken every time. A connection found quiet
+    // less than a millisecond ago is not asked again (the loop polls right after each
+    // wait); the wait itself always looks at it.
     const uint32_t now = Now();
-    if (display_fd_ >= 0 ? (unseen_ || ConnectionReadable() || TickDiff(now, last_pump_) >= kUpkeepMs)
+    if (display_fd_ >= 0 ? (unseen_ || TickDiff(now, last_pump_) >= kUpkeepMs ||
+                            (NowUs() - quiet_at_us_ >= kQuietUs && ConnectionReadable()))
                          : now != last_pump_)
       LookAtWindowSystem();
     SDL_Event e;
@@ -245,7 +248,11 @@ class SdlBackend final : public Backend {
       uint64_t count = 0;
       [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
     }
-    if (fds[0].revents != 0) LookAtWindowSystem();
+    if (fds[0].revents != 0) {
+      LookAtWindowSystem();
+    } else {
+      quiet_at_us_ = NowUs();
+    }
     return true;
   }
 
@@ -255,9 +262,11 @@ class SdlBackend final : public Backend {
     unseen_ = false;
   }
 
-  bool ConnectionReadable() const {
+  bool ConnectionReadable() {
     pollfd p = {display_fd_, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && p.revents != 0;
+    if (poll(&p, 1, 0) > 0 && p.revents != 0) return true;
+    quiet_at_us_ = NowUs();
+    return false;
   }
 
   // The window's display shows a new picture this often; one present per refresh.
@@ -523,6 +532,8 @@ class SdlBackend final : public Backend {
   int display_fd_ = -1;  // the X11 connection, when the wait sleeps on it
   bool unseen_ = true;   // the window system may hold events not looked at yet
   static constexpr int32_t kUpkeepMs = 500;
+  static constexpr uint64_t kQuietUs = 1000;
+  uint64_t quiet_at_us_ = 0;  // when the connection was last found with nothing to read
   int wake_fd_ = -1;
   bool fullscreen_ = false, fullscreen_done_ = false;
   bool pen_down_ = false;
