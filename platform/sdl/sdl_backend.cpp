@@ -99,9 +99,12 @@ class SdlBackend final : public Backend {
     // rows that changed are handed to the window system. On X11 SDL would otherwise put
     // an OpenGL texture behind the window's pixels (without a GPU a software rasteriser
     // with its threads and a large library); the plain shared-memory image is cheaper
-    // for a picture this small, GPU or not. An SDL_FRAMEBUFFER_ACCELERATION setting in
-    // the environment still takes precedence.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // for a picture this small, GPU or not. Drivers without pixels of their own (Wayland)
+    // keep SDL's texture behind them. An SDL_FRAMEBUFFER_ACCELERATION setting in the
+    // environment still takes precedence.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "offscreen") == 0))
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow("Dunmar 'Iron Meadow'", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width_ * window_scale_, height_ * window_scale_, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
