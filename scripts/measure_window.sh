@@ -14,7 +14,8 @@
 #   scripts/measure_window.sh [RUNS]      (default 3 runs)
 #
 # Environment: SECONDS_PER_PHASE (default 8), DUNMAR (default build/dunmar; built when
-# missing), and anything SDL or Mesa read (SDL_RENDER_DRIVER, LP_NUM_THREADS, ...), which
+# missing), and anything SDL or Mesa read (SDL_FRAMEBUFFER_ACCELERATION=1 puts SDL's
+# renderer behind the window, SDL_RENDER_DRIVER and LP_NUM_THREADS then choose it), which
 # is handed to the game unchanged so settings can be compared. The machine's load is
 # printed first: other work on it shows in the figures.
 set -euo pipefail
@@ -117,7 +118,7 @@ walk_route() {
 stand() { sleep "$phase_s"; }
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "renderer settings: SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-} LP_NUM_THREADS=${LP_NUM_THREADS:-}"
+echo "settings: SDL_FRAMEBUFFER_ACCELERATION=${SDL_FRAMEBUFFER_ACCELERATION:-} SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-} LP_NUM_THREADS=${LP_NUM_THREADS:-}"
 echo "% of one core over ${phase_s} s: process total from ticks/from run time (main thread) | X server; peak RSS"
 printf '%-4s %-26s %-26s %-26s %-10s %-10s\n' run walking standing menu rss-walk rss-menu
 all=()
