@@ -13,7 +13,8 @@ PACKAGES=(
 )
 # GRANARY_CCACHE=1 (developers with several work trees): compile through ccache.
 if [ "${GRANARY_CCACHE:-0}" = "1" ]; then PACKAGES+=(ccache); fi
-# GRANARY_XTOOLS=1 (checking the window by hand under Xvfb): send keys and read the focus
+# GRANARY_XTOOLS=1 (checking the window under Xvfb, by hand or with
+# scripts/measure_window.sh and scripts/check_window.sh): send keys and read the focus
 # (xdotool), take window pictures (xwd) and look at the display (xdpyinfo).
 if [ "${GRANARY_XTOOLS:-0}" = "1" ]; then PACKAGES+=(xdotool x11-apps x11-utils); fi
 missing=()

@@ -1,6 +1,7 @@
-// The SDL back-end: a window showing the device screen (RGB565 texture of the device
-// size, integer scaling with letterbox), keys as device virtual keys, the left mouse
-// button as the stylus, focus events, window close as WM_CLOSE.
+// The SDL back-end: a window showing the device screen (scaled by the largest integer
+// factor that fits, centred on black, at most once per display refresh, only the rows
+// that changed), keys as device virtual keys, the left mouse button as the stylus,
+// focus events, window close as WM_CLOSE.
 #pragma once
 
 #include <memory>
