@@ -1,0 +1,113 @@
+// Shared by the fuzz targets of the game layer: an in-memory file source that gives
+// every picture a reader asks for (so a name taken from the input never ends the run
+// as a missing required file), and a small bitmap to serve.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/memsource.h"
+
+namespace fuzz {
+
+// A 24-bit bitmap of w x h pixels, the rows bottom-up, each padded to 4 bytes.
+inline std::string SmallBmp(int32_t w, int32_t h) {
+  const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  const uint32_t data = row * static_cast<uint32_t>(h);
+  std::string b = "BM";
+  auto u16 = [&](uint32_t v) {
+    b.push_back(static_cast<char>(v & 255));
+    b.push_back(static_cast<char>((v >> 8) & 255));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  u32(54 + data);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(static_cast<uint32_t>(w));
+  u32(static_cast<uint32_t>(h));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(data);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      b.push_back(static_cast<char>(x * 40));
+      b.push_back(static_cast<char>(y * 30));
+      b.push_back(static_cast<char>(0x80));
+    }
+    b.append(row - static_cast<uint32_t>(w) * 3, '\0');
+  }
+  return b;
+}
+
+// Serves what MemorySource holds; any other name outside the script folders is
+// served as a picture: a ".bmp" name as a 12 x 24 bitmap, any other as a sprite
+// definition of three 12 x 8 frames over "fuzz.bmp" with the animations the combat
+// scripts name.
+class AnyPictureSource : public MemorySource {
+ public:
+  int LoadFile(std::u16string_view name, uint8_t** buffer, uint32_t* size) override {
+    Provide(name);
+    return MemorySource::LoadFile(name, buffer, size);
+  }
+  int OpenStream(std::u16string_view name, FileHandle** handle) override {
+    Provide(name);
+    return MemorySource::OpenStream(name, handle);
+  }
+
+ private:
+  static bool StartsWith(std::u16string_view name, std::u16string_view folder) {
+    if (name.size() < folder.size()) return false;
+    for (size_t i = 0; i < folder.size(); ++i) {
+      char16_t c = name[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c == u'\\') c = u'/';
+      if (c != folder[i]) return false;
+    }
+    return true;
+  }
+  void Provide(std::u16string_view name) {
+    if (Find(name) != nullptr || StartsWith(name, u"actions/") || StartsWith(name, u"effects/")) return;
+    const bool bmp = name.size() >= 4 && (name.substr(name.size() - 4) == u".bmp" || name.substr(name.size() - 4) == u".BMP");
+    if (bmp) {
+      Add(name, SmallBmp(12, 24));
+    } else {
+      if (Find(u"fuzz.bmp") == nullptr) Add(u"fuzz.bmp", SmallBmp(12, 24));
+      Add(name,
+          "bmp = \"fuzz.bmp\"\r\nStripes = 8\r\nAnimation = \"Strike\", 0, \"ABCB\", \"\", \"\"\r\n"
+          "Animation = \"Damage\", 0, \"CBA\", \"\", \"\"\r\nAnimation = \"Anim\", 0, \"ABC\", \"\", \"\"\r\n");
+    }
+  }
+};
+
+// A FileSystem of one AnyPictureSource, installed as g_fileSystem while it lives.
+class AnyPictureFileSystem {
+ public:
+  AnyPictureFileSystem() : source(new AnyPictureSource), previous_(g_fileSystem) {
+    FileSystem_AddSource(&fs, source);
+    g_fileSystem = &fs;
+  }
+  ~AnyPictureFileSystem() {
+    if (g_fileSystem == &fs) g_fileSystem = previous_;
+    FileSystem_Destroy(&fs);
+  }
+  AnyPictureFileSystem(const AnyPictureFileSystem&) = delete;
+  AnyPictureFileSystem& operator=(const AnyPictureFileSystem&) = delete;
+
+  FileSystem fs;
+  AnyPictureSource* source;  // owned by fs
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace fuzz
