@@ -55,6 +55,11 @@ inline std::string SmallBmp(int32_t w, int32_t h) {
 // scripts name.
 class AnyPictureSource : public MemorySource {
  public:
+  // Behind the real data: names of the story, saves, scripts, sounds and configuration
+  // files stay missing; a missing layout (".def") is served as one bare page and a font
+  // (".fnt") as the demo's first font, as any picture is.
+  bool behindData = false;
+
   int LoadFile(std::u16string_view name, uint8_t** buffer, uint32_t* size) override {
     Provide(name);
     return MemorySource::LoadFile(name, buffer, size);
@@ -65,20 +70,36 @@ class AnyPictureSource : public MemorySource {
   }
 
  private:
-  static bool StartsWith(std::u16string_view name, std::u16string_view folder) {
-    if (name.size() < folder.size()) return false;
-    for (size_t i = 0; i < folder.size(); ++i) {
-      char16_t c = name[i];
+  static std::u16string Folded(std::u16string_view name) {
+    std::u16string f(name);
+    for (char16_t& c : f) {
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
       if (c == u'\\') c = u'/';
-      if (c != folder[i]) return false;
     }
-    return true;
+    return f;
+  }
+  static bool Ends(const std::u16string& f, std::u16string_view tail) {
+    return f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0;
   }
   void Provide(std::u16string_view name) {
-    if (Find(name) != nullptr || StartsWith(name, u"actions/") || StartsWith(name, u"effects/")) return;
-    const bool bmp = name.size() >= 4 && (name.substr(name.size() - 4) == u".bmp" || name.substr(name.size() - 4) == u".BMP");
-    if (bmp) {
+    if (Find(name) != nullptr) return;
+    const std::u16string f = Folded(name);
+    if (f.rfind(u"actions/", 0) == 0 || f.rfind(u"effects/", 0) == 0) return;
+    if (behindData) {
+      if (f.rfind(u"story/", 0) == 0 || f.rfind(u"savegame/", 0) == 0) return;
+      for (std::u16string_view ext : {u".ini", u".txt", u".rpg", u".itm", u".mon", u".npc", u".trg", u".rgn",
+                                      u".gam", u".dat", u".zom", u".wav", u".xm", u".zip", u".rl"})
+        if (Ends(f, ext)) return;
+      if (Ends(f, u".def")) {
+        Add(name, "<PAGE NAME=\"MAIN\">\r\n");
+        return;
+      }
+      if (Ends(f, u".fnt")) {
+        Add(name, "Chars = \"fonts\\\\chars.txt\"\r\nSprite = \"fonts\\\\font1.spr\"\r\nMode = MAGENTA\r\n");
+        return;
+      }
+    }
+    if (Ends(f, u".bmp")) {
       Add(name, SmallBmp(12, 24));
     } else {
       if (Find(u"fuzz.bmp") == nullptr) Add(u"fuzz.bmp", SmallBmp(12, 24));
