@@ -4,9 +4,9 @@
 // program folder); the game screen starts on the demo story, and the states that read
 // that file run for some update steps: the fight against the crow, the hero's book and
 // statistics, the zoom map, the story's start. Pictures the files name are always there
-// (fuzz_support.h); a required file the input names that is still missing (a picture
-// loaded by a name without a picture's ending, say) is a fatal stop, which is what the
-// game does: the stop's hook ends the input there and the game screen is taken down.
+// (fuzz_support.h). A required file the input names that is still missing is a fatal
+// stop, as in the game: its hook ends the input there and the game screen is taken
+// down (what the unwound calls held is then not freed: the real program ends there).
 // Input: the kind byte (0..4), then the file.
 #include <cstddef>
 #include <cstdint>
@@ -99,14 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!plat::WriteFileAtomic(MakeAppPath(kFiles[kind]), data + 1, size - 1)) return 0;
   plat::Srand(7);
 
-  FileSystem files;
+  // The data, then what the input may name that is not there: one file system for the
+  // image cache, one for the sprite definition cache, one for everything else.
+  FileSystem files, images, definitions;
   FileSystem_Init(&files);
-  auto* pictures = new fuzz::AnyPictureSource();
-  pictures->behindData = true;
-  FileSystem_AddSource(&files, pictures);
+  FileSystem_AddSource(&files, new fuzz::AnyPictureSource(fuzz::Serve::kLayouts));
+  FileSystem_Init(&images);
+  FileSystem_AddSource(&images, new fuzz::AnyPictureSource(fuzz::Serve::kImages));
+  FileSystem_Init(&definitions);
+  FileSystem_AddSource(&definitions, new fuzz::AnyPictureSource(fuzz::Serve::kDefinitions));
   FileSystem* old = g_fileSystem;
   g_fileSystem = &files;
   Caches_Create(&files);
+  g_imageCache->fileSystem = &images;
+  g_spriteDefCache->fileSystem = &definitions;
   auto* manager = new GameManager();
   g_gameManager = manager;
   try {
@@ -118,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       MapHero* hero = GameScreen_Hero(game);
       if (game->scene != nullptr && hero != nullptr) {
         hero->character = 1 + (size % 5);
-        if (kind == 4) GameScreen_LoadStoryStart(game);
+        GameScreen_LoadStoryStart(game);  // as a new game: the hero gets the start items
         GameScreen_SwitchState(game, "Walking", 0);
         Steps(game, 3);
         if (kind == 0 || kind == 2 || kind == 3) {
@@ -155,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_soundManager = nullptr;
   Caches_Destroy();
   g_fileSystem = old;
+  FileSystem_Destroy(&definitions);
+  FileSystem_Destroy(&images);
   FileSystem_Destroy(&files);
   return 0;
 }

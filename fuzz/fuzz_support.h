@@ -49,16 +49,22 @@ inline std::string SmallBmp(int32_t w, int32_t h) {
   return b;
 }
 
-// Serves what MemorySource holds; any other name outside the script folders is
-// served as a picture: a ".bmp" name as a 12 x 24 bitmap, any other as a sprite
-// definition of three 12 x 8 frames over "fuzz.bmp" with the animations the combat
-// scripts name.
+// What an AnyPictureSource serves for a name it does not hold.
+enum class Serve {
+  kAll,          // a ".bmp" name a 12 x 24 bitmap, any other a sprite definition
+  kImages,       // behind the data, for the image cache: a bitmap
+  kDefinitions,  // behind the data, for the sprite definition cache: a sprite definition
+  kLayouts,      // behind the data, for the rest: a ".def" as one bare page, a ".fnt" as
+                 // the demo's first font, nothing else
+};
+
+// Serves what MemorySource holds, and for another name (other than the scripts of
+// "actions\\" and "effects\\") what its Serve says. The sprite definition has three
+// 12 x 8 frames over "fuzz.bmp" and the animations the combat scripts name. Behind the
+// data, names of the story, saves, sounds and configuration files are never served.
 class AnyPictureSource : public MemorySource {
  public:
-  // Behind the real data: names of the story, saves, scripts, sounds and configuration
-  // files stay missing; a missing layout (".def") is served as one bare page and a font
-  // (".fnt") as the demo's first font, as any picture is.
-  bool behindData = false;
+  explicit AnyPictureSource(Serve serve = Serve::kAll) : serve_(serve) {}
 
   int LoadFile(std::u16string_view name, uint8_t** buffer, uint32_t* size) override {
     Provide(name);
@@ -81,33 +87,38 @@ class AnyPictureSource : public MemorySource {
   static bool Ends(const std::u16string& f, std::u16string_view tail) {
     return f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0;
   }
+  void AddDefinition(std::u16string_view name) {
+    if (Find(u"fuzz.bmp") == nullptr) Add(u"fuzz.bmp", SmallBmp(12, 24));
+    Add(name,
+        "bmp = \"fuzz.bmp\"\r\nStripes = 8\r\nAnimation = \"Strike\", 0, \"ABCB\", \"\", \"\"\r\n"
+        "Animation = \"Damage\", 0, \"CBA\", \"\", \"\"\r\nAnimation = \"Anim\", 0, \"ABC\", \"\", \"\"\r\n");
+  }
   void Provide(std::u16string_view name) {
     if (Find(name) != nullptr) return;
     const std::u16string f = Folded(name);
-    if (f.rfind(u"actions/", 0) == 0 || f.rfind(u"effects/", 0) == 0) return;
-    if (behindData) {
-      if (f.rfind(u"story/", 0) == 0 || f.rfind(u"savegame/", 0) == 0) return;
-      for (std::u16string_view ext : {u".ini", u".txt", u".rpg", u".itm", u".mon", u".npc", u".trg", u".rgn",
-                                      u".gam", u".dat", u".zom", u".wav", u".xm", u".zip", u".rl"})
-        if (Ends(f, ext)) return;
-      if (Ends(f, u".def")) {
-        Add(name, "<PAGE NAME=\"MAIN\">\r\n");
-        return;
-      }
-      if (Ends(f, u".fnt")) {
-        Add(name, "Chars = \"fonts\\\\chars.txt\"\r\nSprite = \"fonts\\\\font1.spr\"\r\nMode = MAGENTA\r\n");
-        return;
-      }
+    // Scripts stay missing (a missing effect script has defaults of its own).
+    if ((f.rfind(u"actions/", 0) == 0 || f.rfind(u"effects/", 0) == 0) && Ends(f, u".txt")) return;
+    if (serve_ == Serve::kAll) {
+      if (Ends(f, u".bmp")) Add(name, SmallBmp(12, 24));
+      else AddDefinition(name);
+      return;
     }
-    if (Ends(f, u".bmp")) {
+    if (f.rfind(u"story/", 0) == 0 || f.rfind(u"savegame/", 0) == 0) return;
+    for (std::u16string_view ext : {u".ini", u".txt", u".rpg", u".itm", u".mon", u".npc", u".trg", u".rgn", u".gam",
+                                    u".dat", u".zom", u".wav", u".xm", u".zip"})
+      if (Ends(f, ext)) return;
+    if (serve_ == Serve::kImages) {
       Add(name, SmallBmp(12, 24));
-    } else {
-      if (Find(u"fuzz.bmp") == nullptr) Add(u"fuzz.bmp", SmallBmp(12, 24));
-      Add(name,
-          "bmp = \"fuzz.bmp\"\r\nStripes = 8\r\nAnimation = \"Strike\", 0, \"ABCB\", \"\", \"\"\r\n"
-          "Animation = \"Damage\", 0, \"CBA\", \"\", \"\"\r\nAnimation = \"Anim\", 0, \"ABC\", \"\", \"\"\r\n");
+    } else if (serve_ == Serve::kDefinitions) {
+      AddDefinition(name);
+    } else if (Ends(f, u".def")) {
+      Add(name, "<PAGE NAME=\"MAIN\">\r\n");
+    } else if (Ends(f, u".fnt")) {
+      Add(name, "Chars = \"fonts\\\\chars.txt\"\r\nSprite = \"fonts\\\\font1.spr\"\r\nMode = MAGENTA\r\n");
     }
   }
+
+  Serve serve_;
 };
 
 // A FileSystem of one AnyPictureSource, installed as g_fileSystem while it lives.
