@@ -6,7 +6,8 @@
 // statistics, the zoom map, the story's start. Pictures the files name are always there
 // (fuzz_support.h). A required file the input names that is still missing is a fatal
 // stop, as in the game: its hook ends the input there and the game screen is taken
-// down (what the unwound calls held is then not freed: the real program ends there).
+// down. What the unwound calls held is then not freed (the real program ends there), so
+// this target runs with leak detection off: -detect_leaks=0, ASAN_OPTIONS=detect_leaks=0.
 // Input: the kind byte (0..4), then the file.
 #include <cstddef>
 #include <cstdint>
