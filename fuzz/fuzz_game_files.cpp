@@ -1,9 +1,9 @@
 // The game layer's own data files as the game states read them: one of "characters.ini",
 // "layout.ini", "combat/combat_layout.ini", "combat/monsters/combatspr.ini" and
 // "Story/story.txt" is the input, beside the demo data (a copy of it in a temporary
-// program folder); the game screen starts on the demo story, and the states that read
-// that file run for some update steps: the fight against the crow, the hero's book and
-// statistics, the zoom map, the story's start. Pictures the files name are always there
+// program folder); the game screen starts a new game on the demo story (the story's
+// start), and the states that read these files run for some update steps each: walking,
+// the fight against the crow, the hero's book, the statistics and the zoom map. Pictures the files name are always there
 // (fuzz_support.h). A required file the input names that is still missing is a fatal
 // stop, as in the game: its hook ends the input there and the game screen is taken
 // down. What the unwound calls held is then not freed (the real program ends there), so
@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
 
 #include "core/fatal.h"
 #include "core/filesystem.h"
+#include "core/mem.h"
 #include "core/text.h"
 #include "frame/screen.h"
 #include "frame/shell.h"
@@ -54,6 +56,7 @@ struct FatalStop {};
 [[noreturn]] void StopInput() { throw FatalStop{}; }
 
 std::filesystem::path g_folder;
+std::string g_original[std::size(kFiles)];
 void RemoveFolder() {
   std::error_code ec;
   std::filesystem::remove_all(g_folder, ec);
@@ -77,6 +80,18 @@ bool Prepare() {
   fs::copy(GRANARY_DEMO_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   ready = fs::exists(dir / "data.zip") ? 1 : 0;
   plat::SetProgramFolder(dir.string());
+  // The demo's own five files, written back beside each input's file so no input sees
+  // the one before it.
+  FileSystem data;
+  FileSystem_Init(&data);
+  for (size_t i = 0; i < std::size(kFiles); ++i) {
+    uint8_t* bytes = nullptr;
+    uint32_t n = 0;
+    if (FileSystem_ReadWholeFile(&data, kFiles[i], &bytes, &n) == 0 && bytes != nullptr)
+      g_original[i].assign(reinterpret_cast<const char*>(bytes), n);
+    MemFree(bytes);
+  }
+  FileSystem_Destroy(&data);
   plat::SetAvailablePhysicalMemory(64ull << 20);
   Scene_InstallFrameOps();
   SetFatalErrorHook([] { StopInput(); });
@@ -97,7 +112,12 @@ void Steps(GameScreen* game, int n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || !Prepare()) return 0;
   const uint8_t kind = data[0] % 5;
-  if (!plat::WriteFileAtomic(MakeAppPath(kFiles[kind]), data + 1, size - 1)) return 0;
+  for (uint8_t i = 0; i < std::size(kFiles); ++i) {
+    const bool written = i == kind ? plat::WriteFileAtomic(MakeAppPath(kFiles[i]), data + 1, size - 1)
+                                   : plat::WriteFileAtomic(MakeAppPath(kFiles[i]), g_original[i].data(),
+                                                           g_original[i].size());
+    if (!written) return 0;
+  }
   plat::Srand(7);
 
   // The data, then what the input may name that is not there: one file system for the
@@ -128,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameScreen_LoadStoryStart(game);  // as a new game: the hero gets the start items
         GameScreen_SwitchState(game, "Walking", 0);
         Steps(game, 3);
-        if (kind == 0 || kind == 2 || kind == 3) {
+        {
           M_MONSTER* record = StoryWorld_FindMonsterByUid(world, kCrow);
           StoryRecord* level = world->currentLevel;
           if (record != nullptr && level != nullptr && world->model != nullptr) {
@@ -139,13 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
           }
         }
-        if (kind == 0 || kind == 1) {
+        {
           GameScreen_SwitchState(game, "Inventory", 0);
           Steps(game, 20);
           GameScreen_SwitchState(game, "Stats", 0);
           Steps(game, 20);
         }
-        if (kind == 1 || kind == 4) {
+        {
           GameScreen_SwitchState(game, "Zoom", 0);
           Steps(game, 10);
         }
