@@ -63,7 +63,8 @@ void RemoveFolder() {
 }
 
 // The program folder: a copy of the demo data, made once in the scratch folder
-// (TEST_TMPDIR when set) and removed at exit.
+// (TEST_TMPDIR when set) and removed at a normal exit (a libFuzzer run that ends on
+// its time limit leaves it behind).
 bool Prepare() {
   static int ready = -1;
   if (ready >= 0) return ready == 1;
