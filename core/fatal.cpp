@@ -18,6 +18,7 @@ struct NotedFault {
   std::u16string detail;
 };
 NotedFault g_noted;
+FatalFileOrigin* g_origin = nullptr;
 
 // The wide text as UTF-8 for the error file (unpaired surrogates become '?').
 std::string ToUtf8(std::u16string_view w) {
@@ -52,6 +53,11 @@ std::string ToUtf8(std::u16string_view w) {
 
 void SetFatalErrorHook(void (*hook)()) { g_fatal_hook = hook; }
 
+FatalFileOrigin::FatalFileOrigin(std::u16string where) : where_(std::move(where)), outer_(g_origin) { g_origin = this; }
+FatalFileOrigin::~FatalFileOrigin() { g_origin = outer_; }
+
+bool FileFaultNoted(std::u16string_view name) { return g_noted.set && g_noted.folded == FoldFileName(name); }
+
 void WriteFatalErrorFile(const std::u16string& text) {
   std::string bytes = ToUtf8(plat::EscapeControls(text));
   // Nothing is written if the file cannot be made; the stop goes on.
@@ -77,11 +83,16 @@ void FatalFileError(std::u16string_view name) {
   } else {
     text = u"Damaged file in the data pack:\n";
   }
-  // A name read out of a damaged file may hold anything: control bytes are escaped.
-  text.append(plat::EscapeControls(name));
+  // A name read out of a damaged file may hold anything: control bytes are escaped, and
+  // an empty one is said to be empty rather than left as a blank line.
+  text.append(name.empty() ? std::u16string(u"(an empty name)") : plat::EscapeControls(name));
   if (noted && g_noted.fault == FileFault::kUnsupportedBitmap && !g_noted.detail.empty()) {
     text.push_back(u'\n');
     text.append(plat::EscapeControls(g_noted.detail));
+  }
+  if (g_origin != nullptr) {
+    text.push_back(u'\n');
+    text.append(plat::EscapeControls(g_origin->where()));
   }
   text.append(u"\nexiting application.");
   WriteFatalErrorFile(text);

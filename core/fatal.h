@@ -22,6 +22,26 @@ enum class FileFault {
 // direction); a later FatalFileError for that name tells it. `detail` may be empty.
 void NoteFileFault(std::u16string_view name, FileFault fault, std::string_view detail = {});
 
+// Whether the latest noted fault is for `name` (compared as NoteFileFault compares): a
+// read that failed for it met a file that is there but damaged.
+bool FileFaultNoted(std::u16string_view name);
+
+// While one lives, a fatal stop for a file also says where its name came from (the
+// innermost one): `where` is its own line under the name, e.g. "named in
+// menus\\walk.def, line 12".
+class FatalFileOrigin {
+ public:
+  explicit FatalFileOrigin(std::u16string where);
+  ~FatalFileOrigin();
+  FatalFileOrigin(const FatalFileOrigin&) = delete;
+  FatalFileOrigin& operator=(const FatalFileOrigin&) = delete;
+  const std::u16string& where() const { return where_; }
+
+ private:
+  std::u16string where_;
+  FatalFileOrigin* outer_;
+};
+
 // Called by FatalFileError before its message box (null = none).
 void SetFatalErrorHook(void (*hook)());
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/fatal.h"
 #include "core/ini.h"
 #include "core/text.h"
 #include "game/effect_types.h"
@@ -325,6 +326,9 @@ void ActionPlayer_StartEffect(ActionPlayer* player, int32_t actionIndex, int32_t
   EffectKeys k{&ini, e.name.c_str()};
   e.state = kEntryRunning;
   e.type = k.Int("Type", EFFECT_PIXELWAVE);
+  // The pictures an effect loads are named by its script (or are the defaults of keys a
+  // damaged script lacks): a stop for one of them names the script too.
+  const FatalFileOrigin origin(u"while reading effects\\" + NarrowToWide(e.name) + u".txt");
   switch (e.type) {
     case EFFECT_PARTICLESYS:
     case EFFECT_PARTICLESYSX:

@@ -1,5 +1,6 @@
 #include "game/inventory_rules.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "world/hero.h"
@@ -63,5 +64,9 @@ std::string Inventory_SellPriceText(uint32_t uses, uint32_t price, uint32_t usag
 
 int64_t Inventory_NextLevelExperience(int64_t level) {
   if (level <= 0) return 0;
-  return 35 * level * level + 140 * level;
+  // A level from a damaged file may be any number: the square is taken wide and a value
+  // beyond 64 bits shown as the largest.
+  const __int128 l = level;
+  const __int128 v = 35 * l * l + 140 * l;
+  return v > INT64_MAX ? INT64_MAX : static_cast<int64_t>(v);
 }

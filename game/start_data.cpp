@@ -1,10 +1,12 @@
 // The start data of a new story, "Story\\story.txt": where the hero starts, the hero's
 // first values, quests and items. Nothing in it is required.
+#include <algorithm>
 #include <cstring>
 
 #include "core/ini.h"
 #include "game/game_screen.h"
 #include "game/world_adapter.h"
+#include "gfx/layer.h"
 #include "story/story_world.h"
 #include "world/region.h"
 
@@ -28,9 +30,12 @@ int32_t GameScreen_LoadStoryStart(GameScreen* game) {
   auto hero_value = [&](const char* key) { return IniFile_GetInt(&ini, 20, key, "Hero", 0, 0); };
   int32_t result = 0;
   if (hero != nullptr) {
-    // Widened before the multiplication: a position far outside any level stays a number.
+    // Widened before the multiplication, then bounded like every pixel position: a place
+    // far outside any level stays a number that sums with sprite offsets and depths.
     const int64_t px = static_cast<int64_t>(pos_x) * 32, py = static_cast<int64_t>(pos_y) * 32;
-    auto fit = [](int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
+    auto fit = [](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxLayerCoordinate, kMaxLayerCoordinate));
+    };
     Actors_AttachHeroAt(game, hero, static_cast<MS_MAPLEVEL*>(level), fit(px), fit(py));
     const char16_t* name = IniFile_GetWString(&ini, u"hero", "Name", "Hero", 0, 0);
     Actors_InitHero(hero, hero_value("Dexterity"), hero_value("Strength"), hero_value("Defence"),

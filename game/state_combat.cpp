@@ -48,11 +48,16 @@ std::string Cut(std::string s) {
   return s;
 }
 
-// Values of "combat/combat_layout.ini", section "COMBAT" (0 when absent).
+// Values of "combat/combat_layout.ini", section "COMBAT" (0 when absent). Each is a
+// position or size in pixels: one far beyond any screen shows nothing different, so
+// values are bounded to +-2^20 and the sums made with them (offsets, half heights, bar
+// fill) cannot overflow.
+constexpr int32_t kLayoutLimit = 1 << 20;
 struct Layout {
   IniFile ini;
   int32_t Get(const char* key, int32_t position) {
-    return IniFile_GetInt(&ini, 0, key, "COMBAT", 0, static_cast<uint32_t>(position));
+    return std::clamp(IniFile_GetInt(&ini, 0, key, "COMBAT", 0, static_cast<uint32_t>(position)), -kLayoutLimit,
+                      kLayoutLimit);
   }
 };
 

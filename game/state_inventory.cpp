@@ -92,19 +92,24 @@ void InventoryState::ReadLayout() {
   lay_ = Layout();
   IniFile* ini = world != nullptr ? world->layout : nullptr;
   if (ini != nullptr) {
+    // Pixel positions, steps and counts: bounded far beyond any screen, so the sums made
+    // with them (layer offsets, grid cells, taps) cannot overflow.
+    auto get = [ini](const char* key, uint32_t i) {
+      return std::clamp(IniFile_GetInt(ini, 0, key, "inv", 0, i), -kMaxLayerCoordinate, kMaxLayerCoordinate);
+    };
     for (uint32_t i = 0; i < 4; ++i) {
-      lay_.layer[i] = IniFile_GetInt(ini, 0, "layer", "inv", 0, i);
-      lay_.questlayer[i] = IniFile_GetInt(ini, 0, "questlayer", "inv", 0, i);
+      lay_.layer[i] = get("layer", i);
+      lay_.questlayer[i] = get("questlayer", i);
     }
     for (uint32_t i = 0; i < 2; ++i) {
-      lay_.itemx[i] = IniFile_GetInt(ini, 0, "itemx", "inv", 0, i);
-      lay_.itemy[i] = IniFile_GetInt(ini, 0, "itemy", "inv", 0, i);
-      lay_.weapon[i] = IniFile_GetInt(ini, 0, "weapon", "inv", 0, i);
-      lay_.armor[i] = IniFile_GetInt(ini, 0, "armor", "inv", 0, i);
-      lay_.potion[i] = IniFile_GetInt(ini, 0, "potion", "inv", 0, i);
+      lay_.itemx[i] = get("itemx", i);
+      lay_.itemy[i] = get("itemy", i);
+      lay_.weapon[i] = get("weapon", i);
+      lay_.armor[i] = get("armor", i);
+      lay_.potion[i] = get("potion", i);
     }
-    lay_.per_row = IniFile_GetInt(ini, 0, "itemperrow", "inv", 0, 0);
-    lay_.questy = IniFile_GetInt(ini, 0, "questy", "inv", 0, 0);
+    lay_.per_row = get("itemperrow", 0);
+    lay_.questy = get("questy", 0);
     if (const char16_t* s = IniFile_GetWString(ini, u"", "questsel", "inv", 0, 0)) lay_.questsel = s;
     if (const char16_t* s = IniFile_GetWString(ini, u"", "sel", "inv", 0, 0)) lay_.sel = s;
   }

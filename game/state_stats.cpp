@@ -15,6 +15,7 @@
 #include "game/state_util.h"
 #include "game/states.h"
 #include "gfx/imagecache.h"
+#include "gfx/layer.h"
 #include "gfx/scene.h"
 #include "gfx/spritedef.h"
 #include "gfx/spritelayer.h"
@@ -142,8 +143,13 @@ Sprite* StatsState::Icon(InventoryEntry* entry, const char* key, const char16_t*
     IniFile* layout = world->layout;
     int32_t x = -5, y = 0;
     if (layout != nullptr) {
-      x = IniFile_GetInt(layout, 0, "itemx", "inv", 0, 0) + IniFile_GetInt(layout, 0, key, "inv", 0, 0) - 5;
-      y = IniFile_GetInt(layout, 0, "itemy", "inv", 0, 0) + IniFile_GetInt(layout, 0, key, "inv", 0, 1);
+      // Summed wide and bounded like every layout position: extreme values cannot overflow.
+      auto value = [&](const char* k, uint32_t i) { return int64_t{IniFile_GetInt(layout, 0, k, "inv", 0, i)}; };
+      auto bound = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxLayerCoordinate, kMaxLayerCoordinate));
+      };
+      x = bound(value("itemx", 0) + value(key, 0) - 5);
+      y = bound(value("itemy", 0) + value(key, 1));
     }
     icon = CreateTileSprite(world, kItemIconKind, icon_layer, x, y, 10, static_cast<int32_t>(entry->item->IconPhase));
     if (icon != nullptr) {

@@ -168,8 +168,12 @@ void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t*
 
 }  // namespace sse2
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace avx2 {
 
@@ -235,10 +239,18 @@ void Gather(uint16_t* out, uint8_t* aout, const uint16_t* centre, const uint8_t*
 
 }  // namespace avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#endif
 
 // The AVX2 loops with lane-masked stores: a keyed copy writes only its opaque lanes
 // (the target is not read), and a row's last pixels go through masked loads and stores.
@@ -267,7 +279,11 @@ namespace narrower = ::blit::rows::avx2;
 
 }  // namespace avx512
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif  // GRANARY_BLIT_X86
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/mem.h"
 #include "gfx/image.h"
@@ -37,19 +38,25 @@ const char* CompressionName(uint32_t c) {
 
 }  // namespace
 
-const char* BmpUnsupportedReason(const uint8_t* data, size_t size) {
-  if (!data || size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
+std::string BmpUnsupportedReason(const uint8_t* data, size_t size) {
+  if (!data || size < 54 || data[0] != 'B' || data[1] != 'M') return {};
   const uint32_t infoSize = U32(data + 14);
   // The 12-byte header of the oldest bitmaps has other fields at these places.
   if (infoSize < 40) return "an information header shorter than 40 bytes";
-  if (infoSize > size - 14) return nullptr;
+  if (infoSize > size - 14) return {};
   const uint32_t compression = U32(data + 30);
-  return compression != 0 ? CompressionName(compression) : nullptr;
+  if (compression != 0) return CompressionName(compression);
+  // Two-colour pictures are often written with 1 bit per pixel: refused by name rather
+  // than shown as nothing.
+  const uint32_t bpp = U16(data + 28);
+  if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return std::to_string(bpp) + " bits per pixel (only 4, 8, 16, 24 and 32 are read)";
+  return {};
 }
 
 Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   if (size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
-  if (const char* why = BmpUnsupportedReason(data, size)) return Unsupported(why);
+  if (const std::string why = BmpUnsupportedReason(data, size); !why.empty()) return Unsupported(why.c_str());
   const uint32_t dataOffset = U32(data + 10);
   const uint32_t infoSize = U32(data + 14);
   if (infoSize > size - 14) return nullptr;
@@ -89,11 +96,6 @@ Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   image->height = height;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   image->pixels = static_cast<uint16_t*>(MemAlloc(count * sizeof(uint16_t)));
-  if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-    // An undecoded depth: a transparent picture of the header's size.
-    std::fill_n(image->pixels, count, kKeyColour);
-    return image;
-  }
   if (bpp == 32) image->alphaMap = static_cast<uint8_t*>(MemAlloc(count));
 
   const size_t rowBytes = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;

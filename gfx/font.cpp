@@ -28,7 +28,7 @@ const uint16_t* GlyphPixels(Image* image) { return image ? Blit_DecodedPixels(im
 const uint8_t* GlyphAlpha(Image* image) { return image ? Blit_DecodedAlpha(image) : nullptr; }
 
 struct Line {
-  int32_t width;
+  int64_t width;
   int32_t blanks;
 };
 
@@ -75,7 +75,9 @@ int Font_Load(Font* font, const char16_t* name, int doubled) {
   font->mode = IniFile_GetInt(&ini, 0, "Mode", nullptr, 0, 0);
   font->doColor = IniFile_GetInt(&ini, 0, "DoColor", nullptr, 0, 0);
   font->color = IniFile_GetInt(&ini, 0, "Color", nullptr, 0, 0);
-  font->charDist = IniFile_GetInt(&ini, 0, "CharDist", nullptr, 0, 0);
+  // A gap wider than the largest picture only pushes text off it: bounded there, so
+  // extreme values from the file never overflow the layout's sums.
+  font->charDist = std::clamp(IniFile_GetInt(&ini, 0, "CharDist", nullptr, 0, 0), -kMaxImageSide, kMaxImageSide);
   const char16_t* spr = IniFile_GetWString(&ini, u"", "Sprite", nullptr, 0, 0);
   const std::u16string sprName = spr ? spr : u"";
   // A font file without its glyph sprite is damaged: the stop names the font file, not
@@ -158,16 +160,19 @@ Sprite* Font_RenderText(Font* font, char16_t* text, int32_t maxWidth, int32_t co
 
   // Layout. A line that overflows at a blank turns that blank into a CR and starts
   // again; one without a blank moves the overflowing character to the next line.
-  auto advance = [font](char16_t c) { return std::max(0, Font_GlyphWidth(font, c) + font->charDist); };
-  const int32_t start = (outlined ? 2 : 0) - font->charDist;
+  auto advance = [font](char16_t c) {
+    return std::max<int64_t>(0, static_cast<int64_t>(Font_GlyphWidth(font, c)) + font->charDist);
+  };
+  const int64_t start = (outlined ? 2 : 0) - static_cast<int64_t>(font->charDist);
   std::vector<Line> lines;
   std::vector<size_t> moved;  // characters that begin a line of their own
   int64_t total = 0;
-  int32_t widest = 0;
+  int64_t widest = 0;
   for (;;) {
     lines.clear();
     moved.clear();
-    int32_t x = start, blanks = 0;
+    int64_t x = start;
+    int32_t blanks = 0;
     int64_t lastBlank = -1;
     bool restart = false;
     widest = 0;
@@ -186,7 +191,7 @@ Sprite* Font_RenderText(Font* font, char16_t* text, int32_t maxWidth, int32_t co
           ++blanks;
           lastBlank = static_cast<int64_t>(i);
         }
-        const int32_t adv = advance(c);
+        const int64_t adv = advance(c);
         x += adv;
         if (x >= maxWidth) {
           lines.push_back(Line{x - adv, blanks});

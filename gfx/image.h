@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct FileHandle;
 struct ImageCache;
@@ -121,8 +122,8 @@ Image* LoadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags);
 // The readers proper: `data` is the file from its first byte (magic included).
 Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags);
 // For a bitmap of a kind LoadBmp does not decode (compressed, bit fields, the oldest
-// header), what it is; null for any other data.
-const char* BmpUnsupportedReason(const uint8_t* data, size_t size);
+// header, a depth other than 4, 8, 16, 24 or 32), what it is; empty for any other data.
+std::string BmpUnsupportedReason(const uint8_t* data, size_t size);
 Image* RunLengthImage_Load(const uint8_t* data, size_t size, uint32_t flags);
 
 // Deep copy (plain and run-length images).

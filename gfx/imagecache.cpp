@@ -237,7 +237,7 @@ Image* LoadImageFile(ImageCache* cache, FileHandle* file, uint32_t flags) {
   Image* image = LoadImageFromMemory(data, got, flags);
   // A bitmap of a kind not decoded here is there all the same: a fatal stop for it says so.
   if (!image) {
-    if (const char* why = BmpUnsupportedReason(data, got))
+    if (const std::string why = BmpUnsupportedReason(data, got); !why.empty())
       NoteFileFault(file->name, FileFault::kUnsupportedBitmap, why);
   }
   MemFree(data);

@@ -1,12 +1,20 @@
 #include "gfx/layer.h"
 
+#include <algorithm>
+
 #include "gfx/scene.h"
+
+namespace {
+int32_t Bound(int32_t v) { return std::clamp(v, -kMaxLayerCoordinate, kMaxLayerCoordinate); }
+}  // namespace
 
 Layer::~Layer() {
   if (scene) Scene_RemoveLayer(scene, this);
 }
 
 void Layer::SetPosition(int32_t nx, int32_t ny) {
+  nx = Bound(nx);
+  ny = Bound(ny);
   if (nx == x && ny == y) return;
   Invalidate();
   x = nx;
@@ -15,6 +23,8 @@ void Layer::SetPosition(int32_t nx, int32_t ny) {
 }
 
 void Layer::SetSize(int32_t nw, int32_t nh) {
+  nw = Bound(nw);
+  nh = Bound(nh);
   if (nw == w && nh == h) return;
   Invalidate();
   w = nw;
@@ -23,6 +33,8 @@ void Layer::SetSize(int32_t nw, int32_t nh) {
 }
 
 void Layer::SetScroll(int32_t sx, int32_t sy) {
+  sx = Bound(sx);
+  sy = Bound(sy);
   if (sx == scrollX && sy == scrollY) return;
   scrollX = sx;
   scrollY = sy;

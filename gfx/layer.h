@@ -81,11 +81,16 @@ constexpr uint32_t LAYER_SCROLL_INVALIDATES = 8;
 constexpr uint32_t LAYER_SCENE_SIZE = 32;
 constexpr uint32_t LAYER_SCENE_SCROLL = 64;
 
+constexpr int32_t kMaxLayerCoordinate = 1 << 20;
+
 struct Layer {
   uint32_t flags = 0;
   Scene* scene = nullptr;
   int32_t wholeInvalid = 1;  // the whole layer rectangle is marked; single sprites are not
   uint32_t visibility = 1;   // bit 0: visible
+  // Set through SetPosition, SetSize and SetScroll, which bound each value to
+  // +-kMaxLayerCoordinate: far beyond any screen, and sums of a few of them with sprite
+  // positions stay in range.
   int32_t x = 0, y = 0;
   int32_t w = 0, h = 0;
   int32_t scrollX = 0, scrollY = 0;

@@ -36,22 +36,30 @@ void LogSkipped(const RecordArchive& ar) { ReportDamaged(ar.Path(), ar.Error());
 
 // Opens a side file. A file that is there but holds no record archive (an empty one,
 // say) is there: it is reported as damaged under its own name, not taken for absent.
-bool OpenSide(RecordArchive& ar, const std::string& path, bool* present = nullptr) {
+// A side file whose read failed on a data pack member that fails its check is there
+// too: its name goes to `damaged` (the first one wins), or is reported when no one asks.
+bool OpenSide(RecordArchive& ar, const std::string& path, bool* present = nullptr, std::string* damaged = nullptr) {
   if (ar.OpenRead(path.c_str())) {
     if (present != nullptr) *present = true;
     return true;
   }
   std::vector<uint8_t> bytes;
-  const bool there = StoryReadFile(path, bytes);
+  bool there = StoryReadFile(path, bytes);
+  if (there) {
+    ReportDamaged(path, bytes.empty() ? "the file is empty" : "no record archive");
+  } else if (FileFaultNoted(NarrowToWide(path))) {
+    there = true;
+    if (damaged == nullptr) ReportDamaged(path, "the data pack holds it damaged");
+    else if (damaged->empty()) *damaged = path;
+  }
   if (present != nullptr) *present = there;
-  if (there) ReportDamaged(path, bytes.empty() ? "the file is empty" : "no record archive");
   return false;
 }
 
 // Whether a side file is there (readable, whatever it holds).
-bool Probe(RecordArchive& ar, const std::string& path) {
+bool Probe(RecordArchive& ar, const std::string& path, std::string* damaged) {
   bool present = false;
-  if (OpenSide(ar, path, &present)) ar.Close();
+  if (OpenSide(ar, path, &present, damaged)) ar.Close();
   return present;
 }
 
@@ -114,8 +122,8 @@ void ReadRpgStory(StoryWorld* w, RecordArchive& ar) {
   ar.EndRecordRead("MS_RPGSTORY");
 }
 
-void LoadMonsterFile(StoryWorld* w, RecordArchive& ar, const std::string& path) {
-  if (!OpenSide(ar, path)) return;
+void LoadMonsterFile(StoryWorld* w, RecordArchive& ar, const std::string& path, std::string* damaged) {
+  if (!OpenSide(ar, path, nullptr, damaged)) return;
   ar.context = w;
   uint32_t count = ar.ReadU32Alt("count");
   for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {
@@ -129,8 +137,8 @@ void LoadMonsterFile(StoryWorld* w, RecordArchive& ar, const std::string& path) 
   ar.Close();
 }
 
-void LoadItemFile(StoryWorld* w, RecordArchive& ar, const std::string& path) {
-  if (!OpenSide(ar, path)) return;
+void LoadItemFile(StoryWorld* w, RecordArchive& ar, const std::string& path, std::string* damaged) {
+  if (!OpenSide(ar, path, nullptr, damaged)) return;
   ar.context = w;
   uint32_t count = ar.ReadU32Alt("count");
   for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {
@@ -192,9 +200,17 @@ int StoryWorld_LoadStoryFiles(StoryWorld* w, const char* folder, StoryLoadError*
   w->UidRegistry.clear();
   w->storyFolder = folder ? folder : "";
   RecordArchive ar;
-  w->npcsSplit = w->triggersSplit = Probe(ar, SidePath(w->storyFolder, 0, "npc")) ? 1 : 0;
-  w->monstersSplit = Probe(ar, SidePath(w->storyFolder, 0, "mon")) ? 1 : 0;
-  w->itemsSplit = Probe(ar, SidePath(w->storyFolder, 0, "itm")) ? 1 : 0;
+  // A damaged side file stops the load under its own name, not under the story file's
+  // that would be read wrongly without it.
+  std::string damaged;
+  auto damagedError = [&]() {
+    if (error) *error = StoryLoadError{damaged, "cannot be opened: the data pack holds it damaged"};
+    return 0;
+  };
+  w->npcsSplit = w->triggersSplit = Probe(ar, SidePath(w->storyFolder, 0, "npc"), &damaged) ? 1 : 0;
+  w->monstersSplit = Probe(ar, SidePath(w->storyFolder, 0, "mon"), &damaged) ? 1 : 0;
+  w->itemsSplit = Probe(ar, SidePath(w->storyFolder, 0, "itm"), &damaged) ? 1 : 0;
+  if (!damaged.empty()) return damagedError();
 
   std::string path = w->storyFolder + "/story.rpg";
   if (!ar.OpenRead(path.c_str())) {
@@ -215,8 +231,9 @@ int StoryWorld_LoadStoryFiles(StoryWorld* w, const char* folder, StoryLoadError*
   for (auto& n : w->npcs) UidRegistry_Register(w, n.get(), n->UID, RecordKind::Npc);
   for (auto& m : w->monsters) UidRegistry_Register(w, m.get(), m->UID, RecordKind::Monster);
 
-  for (uint32_t i = 0; i < 15; ++i) LoadMonsterFile(w, ar, SidePath(w->storyFolder, i, "mon"));
-  for (uint32_t i = 0; i < 15; ++i) LoadItemFile(w, ar, SidePath(w->storyFolder, i, "itm"));
+  for (uint32_t i = 0; i < 15; ++i) LoadMonsterFile(w, ar, SidePath(w->storyFolder, i, "mon"), &damaged);
+  for (uint32_t i = 0; i < 15; ++i) LoadItemFile(w, ar, SidePath(w->storyFolder, i, "itm"), &damaged);
+  if (!damaged.empty()) return damagedError();
   StoryWorld_ReadCombatSpriteOffsets(w);
   return 1;
 }

@@ -48,6 +48,9 @@ class UiControl {
   int32_t z = 0;
   int32_t noheight = 0;
   std::optional<std::u16string> objname;
+  // Where the layout wrote it ("named in FILE, line N"; empty when unknown): the pictures
+  // it loads are named there.
+  std::u16string origin;
   UiPage* page = nullptr;
   int32_t enabled = 1;
   int32_t visible = 1;

@@ -1,7 +1,9 @@
 #include "ui/pageset.h"
 
+#include <string>
 #include <vector>
 
+#include "core/fatal.h"
 #include "platform/services.h"
 #include "ui/controls.h"
 #include "ui/layout_parse.h"
@@ -160,7 +162,14 @@ void UiPage_SetImage(UiPage* page, const char16_t* name) {
 void UiPage_Enter(UiPage* page) {
   if (page->image_name && !page->background) page->background = UiGfx_LoadBackground(*page->image_name);
   for (UiControl* c : page->controls) c->focused = 0;
-  for (UiControl* c : page->controls) c->OnEnter();
+  for (UiControl* c : page->controls) {
+    if (c->origin.empty()) {
+      c->OnEnter();
+    } else {
+      const FatalFileOrigin origin(c->origin);
+      c->OnEnter();
+    }
+  }
   page->focus = -1;
 }
 
@@ -412,7 +421,9 @@ void UiPageSet_LoadDef(UiPageSet* set, const char16_t* def_name) {
     used = name;
     if (!UiGfx_ReadFile(name, &text)) UiGfx_FatalFileError(name);
   }
+  set->source = used;
   UiPageSet_ParseDef(set, text);
+  set->source.clear();
   // A screen opens a page of its set: a layout without pages (a damaged or cut file)
   // would leave a blank screen with no way out.
   if (set->pages.count == 0) {
@@ -430,7 +441,27 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
   UiSelection* selection = nullptr;
   std::vector<UiAttr> attrs;
 
-  for (const std::u16string& line : UiSplitLines(text)) {
+  // Lines are counted at each LF; CR and NUL split a line as well.
+  int32_t line_no = 1;
+  size_t at = 0;
+  auto next_line = [&](std::u16string* out) {
+    while (at <= text.size()) {
+      size_t end = at;
+      while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
+      const size_t start = at;
+      const bool lf = end < text.size() && text[end] == '\n';
+      at = end + 1;
+      const int32_t this_line = line_no;
+      if (lf) ++line_no;
+      if (end > start) {
+        *out = UiWiden(text.substr(start, end - start));
+        return this_line;
+      }
+    }
+    return 0;
+  };
+  std::u16string line;
+  for (int32_t number = next_line(&line); number != 0; number = next_line(&line)) {
     int32_t tag = UiParseLine(line, &attrs);
     if (tag == UI_TAG_NONE || tag == UI_TAG_KEYFOCUS) continue;
     if (tag == UI_TAG_CONST) {
@@ -552,6 +583,7 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
         continue;
     }
     page->controls.Append(c);
+    if (!set->source.empty()) c->origin = u"named in " + set->source + u", line " + UiWiden(std::to_string(number));
 
     int32_t hotkey = AttrInt(attrs, u"HOTKEY", 0);
     if (hotkey & 1) page->hotkey1 = c;

@@ -85,6 +85,9 @@ struct UiPageSet {
   DynArray<UiVariable*> variables;
   std::u16string language;
   SpriteLayer* layer = nullptr;
+  // The layout file being parsed (empty for text parsed directly): each control keeps
+  // where it was written.
+  std::u16string source;
 
   UiPageSet() = default;
   UiPageSet(const UiPageSet&) = delete;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gfx/image.h"
@@ -217,14 +218,20 @@ TEST(ImageBmp, FileEndingEarlyDecodesMissingBytesAsZero) {
   EXPECT_EQ(img->pixels[1], 0x0000);
 }
 
-TEST(ImageBmp, UndecodedDepthIsTransparent) {
-  Bytes b = BmpHeader(3, 2, 1, 0, 2);
-  PutBgrx(b, 0, 0, 0);
-  PutBgrx(b, 255, 255, 255);
-  b.resize(b.size() + 8, 0xFF);
-  ImagePtr img = Load(b);
-  ASSERT_TRUE(img);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(img->pixels[i], kKeyColour);
+// A depth other than 4, 8, 16, 24 or 32 (two-colour pictures are often written with 1 bit)
+// gives no picture, and the reason names the depth, so a stop for the file says so.
+TEST(ImageBmp, UndecodedDepthIsRefusedWithItsDepth) {
+  for (uint16_t bpp : {1, 2, 7, 64}) {
+    SCOPED_TRACE(bpp);
+    Bytes b = BmpHeader(3, 2, bpp, 0, 2);
+    PutBgrx(b, 0, 0, 0);
+    PutBgrx(b, 255, 255, 255);
+    b.resize(b.size() + 8 * 8, 0xFF);
+    EXPECT_FALSE(Load(b));
+    EXPECT_EQ(BmpUnsupportedReason(b.data(), b.size()),
+              std::to_string(bpp) + " bits per pixel (only 4, 8, 16, 24 and 32 are read)");
+  }
+  for (uint16_t bpp : {4, 8, 16, 24, 32}) EXPECT_EQ(BmpUnsupportedReason(BmpHeader(3, 2, bpp).data(), 54), "") << bpp;
 }
 
 // ---- run-length images ----

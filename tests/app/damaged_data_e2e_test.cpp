@@ -1,0 +1,226 @@
+// The whole program, headless, on a demo copy with one data file changed: extreme numbers
+// are taken without undefined arithmetic (the sanitizer build stops on any), and a stop
+// caused by a damaged file names that file (and where a name came from).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/mem.h"
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Put16(std::string& b, uint32_t v) {
+  b.push_back(static_cast<char>(v & 255));
+  b.push_back(static_cast<char>((v >> 8) & 255));
+}
+void Put32(std::string& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+// A data file of the program folder `root`, as the program reads it (most are in the pack).
+std::string DataFile(const fs::path& root, const char* name) {
+  const e2e::RootFiles on_root(root);
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  std::string text;
+  if (FileSystem_ReadWholeFileA(g_fileSystem, name, &bytes, &size) == 0 && bytes != nullptr)
+    text.assign(reinterpret_cast<const char*>(bytes), size);
+  MemFree(bytes);
+  return text;
+}
+
+uint32_t Get16(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
+}
+uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
+
+// An 8 x 8 two-colour bitmap of 1 bit per pixel, its headers written field by field.
+std::string OneBitBmp() {
+  std::string b = "BM";
+  Put32(b, 54 + 8 + 32);
+  Put32(b, 0);
+  Put32(b, 54 + 8);  // pixel data offset
+  Put32(b, 40);      // information header size
+  Put32(b, 8);
+  Put32(b, 8);
+  Put16(b, 1);  // planes
+  Put16(b, 1);  // bits per pixel
+  Put32(b, 0);  // no compression
+  Put32(b, 32);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 2);  // colours used
+  Put32(b, 0);
+  Put32(b, 0x00000000);
+  Put32(b, 0x00FFFFFF);
+  for (int row = 0; row < 8; ++row) Put32(b, row % 2 ? 0xAA : 0x55);
+  return b;
+}
+
+// Changes the CRC-32 the central directory gives for `member`; false when it is not there.
+bool BreakCrc(std::string* zip, const std::string& member) {
+  const size_t end = zip->rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > zip->size()) return false;
+  size_t pos = Get32(*zip, end + 16);
+  const uint32_t entries = Get16(*zip, end + 10);
+  for (uint32_t i = 0; i < entries && pos + 46 <= zip->size(); ++i) {
+    const uint32_t n = Get16(*zip, pos + 28), e = Get16(*zip, pos + 30), c = Get16(*zip, pos + 32);
+    if (zip->compare(pos + 46, n, member) == 0) {
+      (*zip)[pos + 16] = static_cast<char>((*zip)[pos + 16] ^ 0x5A);
+      return true;
+    }
+    pos += 46 + n + e + c;
+  }
+  return false;
+}
+
+// The developer start into walking, then the walk that meets the crow and strikes until
+// the fight is won.
+std::string FightScript() {
+  std::string s =
+      "at 5100 key down 40\nat 6700 key up 40\nat 6700 key down 39\nat 12000 key up 39\n";
+  for (int t = 12500; t < 24000; t += 600)
+    s += "at " + std::to_string(t) + " key down 13\nat " + std::to_string(t + 50) + " key up 13\n";
+  return s + "at 28000 close\nuntil 29000\n";
+}
+
+// Opens the hero's book, waits, closes it and the game.
+std::string BookScript() {
+  return "at 5100 key down 194\nat 5150 key up 194\nat 7000 key down 193\nat 7050 key up 193\n"
+         "at 8000 close\nuntil 9000\n";
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path& root)> damage;
+  std::string script;
+  int code;
+  std::vector<std::string> wanted;    // in "granary_error.txt", in order
+  std::vector<std::string> unwanted;  // anywhere in it or in the output
+};
+
+void RunCase(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const fs::path dir = e2e::RunFolder(std::string("e2e_damaged_") + c.name);
+  c.damage(dir / "root");
+  EXPECT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", c.script), c.code);
+  const std::string written = e2e::ReadAll(dir / "root" / "granary_error.txt");
+  const std::string out = e2e::ReadAll(dir / "out.txt");
+  size_t at = 0;
+  for (const std::string& w : c.wanted) {
+    const size_t found = written.find(w, at);
+    EXPECT_NE(found, std::string::npos) << "wanted \"" << w << "\" in:\n" << written << "\noutput:\n" << out;
+    if (found != std::string::npos) at = found + w.size();
+  }
+  for (const std::string& u : c.unwanted) {
+    EXPECT_EQ(written.find(u), std::string::npos) << written;
+    EXPECT_EQ(out.find(u), std::string::npos) << out;
+  }
+  if (c.code == 0) {
+    EXPECT_FALSE(fs::exists(dir / "root" / "granary_error.txt")) << written;
+  }
+}
+
+TEST(HeadlessDamagedData, ExtremeNumbersAreTakenWithoutOverflow) {
+  const std::vector<std::string> sanitizer = {"runtime error", "AddressSanitizer", "overflow"};
+  const Case cases[] = {
+      {"chardist_huge",
+       [](const fs::path& r) {
+         WriteBytes(r / "fonts" / "font1.fnt",
+                    "Chars = \"fonts\\\\chars.txt\"\nSprite = \"fonts\\\\font1.spr\"\nMode = MAGENTA\n"
+                    "CharDist = 99999999999999999999\n");
+       },
+       BookScript(), 0, {}, sanitizer},
+      {"chardist_min",
+       [](const fs::path& r) {
+         WriteBytes(r / "fonts" / "font1.fnt",
+                    "Chars = \"fonts\\\\chars.txt\"\nSprite = \"fonts\\\\font1.spr\"\nMode = MAGENTA\n"
+                    "CharDist = -2147483648\n");
+       },
+       BookScript(), 0, {}, sanitizer},
+      {"playerpos_min",
+       [](const fs::path& r) {
+         WriteBytes(r / "combat" / "combat_layout.ini",
+                    "[COMBAT]\nEnemyPos = 40, 70\nPlayerPos = -2147483648, 80\nenemy_hp_bg = 8, 28\n"
+                    "enemy_left_mark = 2147483647, -2147483648, 2147483647\nplayer_hp_bg = 220, 28\n"
+                    "player_right_mark = -2147483648, 2147483647, -2147483648\ncritical_mark = 300, 44\n"
+                    "min_mark = 300, 150\nEnemyCritMark = 4, 44\nEnemyMinMark = 4, 150\n"
+                    "NextEnemyActionHelp = 150, 24\nEffectLayer = 0, 30, 320, 170\n");
+       },
+       FightScript(), 0, {}, sanitizer},
+      {"inv_layer_min",
+       [](const fs::path& r) {
+         const std::string layout = DataFile(r, "layout.ini");
+         std::string changed = layout;
+         const size_t at = changed.find("layer = 0, 0, 320, 240");
+         ASSERT_NE(at, std::string::npos) << layout;
+         changed.replace(at, 22, "layer = -2147483648, 2147483647, 2147483647, -2147483648");
+         WriteBytes(r / "layout.ini", changed);
+       },
+       BookScript(), 0, {}, sanitizer},
+  };
+  for (const Case& c : cases) RunCase(c);
+}
+
+TEST(HeadlessDamagedData, AStopNamesTheDamagedFile) {
+  const Case cases[] = {
+      // An effect script cut in half: its picture key is gone, the default is not there.
+      {"effect_cut",
+       [](const fs::path& r) { WriteBytes(r / "effects" / "sparks.txt", "[sparks]\nType = PART"); },
+       FightScript(), 1, {"Failed to open file:\n", "kakukk\n", "while reading effects\\sparks.txt\n",
+                          "exiting application."}, {}},
+      // A side file of the story whose pack member fails its check.
+      {"side_crc",
+       [](const fs::path& r) {
+         std::string zip = e2e::ReadAll(r / "data.zip");
+         ASSERT_TRUE(BreakCrc(&zip, "Story/00.itm"));
+         WriteBytes(r / "data.zip", zip);
+       },
+       FightScript(), 1, {"Damaged file in the data pack:\n", "Story/00.itm\n", "exiting application."},
+       {"story.rpg"}},
+      // An empty picture name in the walking HUD's layout.
+      {"walk_spr_empty",
+       [](const fs::path& r) {
+         std::string def = DataFile(r, "menus\\walk\\walk.def");
+         const size_t at = def.find("SPR=\"menus\\walk\\btn_menu.spr\"");
+         ASSERT_NE(at, std::string::npos) << def;
+         def.replace(at, 30, "SPR=\"\"");
+         WriteBytes(r / "menus" / "walk" / "walk.def", def);
+       },
+       FightScript(), 1, {"Failed to open file:\n(an empty name)\n", "named in menus/walk/walk.def, line 4\n",
+                          "exiting application."}, {}},
+      // A picture name of binary bytes in the fight's layout.
+      {"combat_spr_binary",
+       [](const fs::path& r) {
+         std::string def = DataFile(r, "combat\\combat.def");
+         const size_t at = def.find("SPR=\"combat\\btn_attack.spr\"");
+         ASSERT_NE(at, std::string::npos) << def;
+         def.replace(at, 27, std::string("SPR=\"\x01\x02\xfe", 8) + "\"");
+         WriteBytes(r / "combat" / "combat.def", def);
+       },
+       FightScript(), 1, {"Failed to open file:\n", "named in combat/combat.def, line 3\n", "exiting application."},
+       {}},
+      // A gauge marker drawn with 1 bit per pixel.
+      {"marker_1bit",
+       [](const fs::path& r) { WriteBytes(r / "combat" / "left_mark.bmp", OneBitBmp()); },
+       FightScript(), 1, {"Unsupported bitmap file:\n", "left_mark.bmp\n", "1 bits per pixel", "exiting application."},
+       {"Failed to open file"}},
+  };
+  for (const Case& c : cases) RunCase(c);
+}
+
+}  // namespace
