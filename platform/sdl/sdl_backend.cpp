@@ -33,6 +33,7 @@ int32_t VirtualKey(SDL_Keycode k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return 13;
     case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
     case SDLK_F1: return 193;
     case SDLK_F2: return 194;
     case SDLK_F3: return 195;
