@@ -387,10 +387,17 @@ NPCS = [
      ]},
 ]
 
-# The storyteller beside the start of every tale: the tale the player asks him for is the
-# hero's opening, whose topic sets the hero's start values and map look (actions 532 and
-# 526). Arlen's tale keeps the start data as it is. Tales already played (their flags set)
-# are not listed; Eskil's only once his flag is.
+# The storyteller beside the start of every tale: a new game's first step on the start cell
+# opens his talk (a once trigger), and the menu's scripted opening answers it for the
+# chosen hero: Enter through his question, Down once per tale listed before the hero's,
+# Enter on it, Enter through its words (one page each), which ends the talk; the opening's
+# last Enter (Arlen's last two) falls on the talk's closing fade, which takes no keys. The
+# tale is the hero's opening, whose topic sets the hero's start values and map look
+# (actions 532 and 526); Arlen's tale keeps the start data as it is. The answers are the
+# menu "[tale]", whose lines come sorted by name: Arlen, Berit, Corvin, Dagna, the order in
+# which the opening counts its Down presses; tales already played (their flags set) are not
+# listed, as the opening leaves their presses out; Eskil's comes last, once his flag is set
+# (he has no opening: his player chooses).
 TALES = [(1, "Arlen", PLAYED_FLAGS[0], "Arlen keeps the old granary. Walk the green, and mind the crows."),
          (2, "Berit", PLAYED_FLAGS[2], "Berit rings the bells. Her wand smells of rain."),
          (3, "Corvin", PLAYED_FLAGS[1], "Corvin knows the iron fence. His shield has seen it."),
@@ -399,7 +406,7 @@ TALES = [(1, "Arlen", PLAYED_FLAGS[0], "Arlen keeps the old granary. Walk the gr
 
 
 def tale_topic(ch, name, flag, msg):
-    topic = {"name": "Tale" + name, "menu": "%s's tale" % name, "msg": msg,
+    topic = {"name": "[tale]:" + name, "menu": "%s's tale" % name, "msg": msg,
              "conds": [cond(FLAG_SET, flag, negate=ch != 5)]}
     if ch != 1:
         topic["actions"] = [(0, act(532, ch)), (1, act(526, HERO_LOOKS[ch]))]
@@ -411,11 +418,8 @@ NPCS += [
      "clothes": 0,
      "topics": [
          {"name": "[main]:Tale#1", "menu": "Tale", "msg": "Sit by me, traveller. Whose tale shall I tell?",
-          "next": "TaleArlen,TaleBerit,Tales", "flag": F_TOLD},
+          "next": "[tale]", "flag": F_TOLD},
          {"name": "[main]:Tale#2", "menu": "Tale", "msg": "Your tale is on its way. Go and live it."},
-         # three answers fit the balloon: the other tales one page on
-         {"name": "Tales", "menu": "Another tale", "msg": "Three more I know.",
-          "next": "TaleCorvin,TaleDagna,TaleEskil"},
      ] + [tale_topic(*t) for t in TALES]},
     # the trainer: the level-up page, for a fee of ten gold a level
     {"uid": TRAINER, "name": "Trainer", "look": (0, 0, 2, 2, 2), "face": (0, 0, 0, 1, 2, 0, 1, 0), "clothes": 0,
@@ -501,6 +505,11 @@ TRIGGERS = {
         {"uid": 0x602, "conds": [cond(AT_TILE, GREEN, pack_cell(12, 7))],
          "actions": [(0, act(1281, GREEN, pack_cell(12, 6), 1 | 1 << 16)), (1, act(1287, 2)),
                      (2, act(1538, 0, 1, text="music/meadow.xm")), (3, act(1026, MILL, pack_cell(6, 8)))]},
+        # a new game's first step on the start cell: the storyteller asks whose tale it is
+        # (the first trigger, which places him, fires on the same step and comes first; once,
+        # so a continued or loaded game, whose save keeps it fired, never asks again)
+        {"uid": 0x603, "conds": [cond(AT_TILE, GREEN, pack_cell(START_CELL))],
+         "actions": [(0, act(515, STORYTELLER))]},
     ],
     MILL: [
         # the miller and the trainer; the rain from the green follows the hero in (loading a

@@ -107,7 +107,7 @@ TEST(CombatEndToEnd, TheHeroMeetsTheCrowAndWinsWithKeysAndTaps) {
       script += "at " + std::to_string(t) + " pen down 62 219\nat " + std::to_string(t + 50) + " pen up 62 219\n";
   }
   script += "at 27000 capture back.png\nat 28000 close\nuntil 29000\n";
-  ASSERT_EQ(RunDunmar(dir, script), 0);
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(script)), 0);
 
   double fight[3], back[3];
   ASSERT_TRUE(MeanColour(dir / "cap" / "fight.png", fight));
@@ -131,13 +131,13 @@ TEST(CombatEndToEnd, AHeroWhoOnlyWaitsDiesAndTheGameOverLeadsToTheLoadMenu) {
   const fs::path autosave = dir / "root" / "savegame" / "autosave.gam";
   const auto saved_before = fs::last_write_time(autosave);
   const auto size_before = fs::file_size(autosave);
-  ASSERT_EQ(RunDunmar(dir, WalkToTheCrow() +
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(WalkToTheCrow() +
                                "at 60000 capture over.png\n"
                                "at 61000 key down 13\n"
                                "at 61050 key up 13\n"
                                "at 64000 capture load.png\n"
                                "at 65000 close\n"
-                               "until 66000\n"),
+                               "until 66000\n")),
             0);
   double over[3], load[3];
   ASSERT_TRUE(MeanColour(dir / "cap" / "over.png", over));

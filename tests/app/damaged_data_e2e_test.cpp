@@ -88,8 +88,8 @@ bool BreakCrc(std::string* zip, const std::string& member) {
   return false;
 }
 
-// The developer start into walking, then the walk that meets the crow and strikes until
-// the fight is won.
+// The developer start into walking (past the storyteller on the start cell, see RunCase),
+// then the walk that meets the crow and strikes until the fight is won.
 std::string FightScript() {
   std::string s =
       "at 5100 key down 40\nat 6700 key up 40\nat 6700 key down 39\nat 12000 key up 39\n";
@@ -117,7 +117,7 @@ void RunCase(const Case& c) {
   SCOPED_TRACE(c.name);
   const fs::path dir = e2e::RunFolder(std::string("e2e_damaged_") + c.name);
   c.damage(dir / "root");
-  EXPECT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", c.script), c.code);
+  EXPECT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", e2e::PastTheStoryteller(c.script)), c.code);
   const std::string written = e2e::ReadAll(dir / "root" / "granary_error.txt");
   const std::string out = e2e::ReadAll(dir / "out.txt");
   size_t at = 0;

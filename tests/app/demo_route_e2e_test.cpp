@@ -29,7 +29,7 @@ TEST(DemoRoute, TheGreensEastEdgeIsClosedButForThePath) {
     const std::string script = at(4900, "capture start.png") + at(5000, "key down 38") +
                                at(5000 + north_ms, "key up 38") + at(5100 + north_ms, "key down 39") +
                                at(11500 + north_ms, "key up 39") + at(13500, "capture edge.png") + "until 13600\n";
-    ASSERT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", script), 0) << e2e::ReadAll(dir / "out.txt");
+    ASSERT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", e2e::PastTheStoryteller(script)), 0) << e2e::ReadAll(dir / "out.txt");
     std::vector<uint8_t> start, edge;
     ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / "start.png", &start));
     ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / "edge.png", &edge));
@@ -48,7 +48,7 @@ TEST(DemoRoute, TheRainFollowsTheHeroIntoTheMillAndTheStairsStopIt) {
       "at 12500 capture rain_a.png\nat 12600 capture rain_b.png\n"
       "at 12700 key down 13\nat 12750 key up 13\n"
       "at 16000 capture dry_a.png\nat 16100 capture dry_b.png\nuntil 16200\n";
-  ASSERT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", script), 0) << e2e::ReadAll(dir / "out.txt");
+  ASSERT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", e2e::PastTheStoryteller(script)), 0) << e2e::ReadAll(dir / "out.txt");
   std::vector<uint8_t> rain_a, rain_b, dry_a, dry_b;
   ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / "rain_a.png", &rain_a));
   ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / "rain_b.png", &rain_b));

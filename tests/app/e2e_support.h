@@ -102,6 +102,33 @@ inline int RunHeadless(const fs::path& dir, const std::string& args, const std::
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A run with --start-walking on the demo's start cell meets the storyteller before anything
+// else: the first step there opens his question. Enter turns to the tales, Enter takes the
+// first (Arlen's, which changes nothing), Enter ends his words; the talk has faded out by
+// about 6.1 s. Every time in `script` (its "at" lines and its "until") comes 1.5 s later.
+inline std::string PastTheStoryteller(const std::string& script) {
+  constexpr long kShift = 1500;
+  std::string out = "at 5000 key down 13\nat 5050 key up 13\nat 5300 key down 13\nat 5350 key up 13\n"
+                    "at 5600 key down 13\nat 5650 key up 13\n";
+  size_t pos = 0;
+  while (pos < script.size()) {
+    size_t end = script.find('\n', pos);
+    if (end == std::string::npos) end = script.size();
+    std::string line = script.substr(pos, end - pos);
+    for (const char* word : {"at ", "until "}) {
+      const size_t n = std::char_traits<char>::length(word);
+      if (line.compare(0, n, word) != 0) continue;
+      size_t digits = n;
+      while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+      if (digits > n) line = word + std::to_string(std::stol(line.substr(n, digits - n)) + kShift) + line.substr(digits);
+      break;
+    }
+    out += line + "\n";
+    pos = end + 1;
+  }
+  return out;
+}
+
 // Everything a run writes to stderr, and its exit code; `prefix` goes before the program
 // on the command line.
 inline std::string RunStderr(const std::string& args, int* code, const std::string& prefix = "") {

@@ -47,12 +47,12 @@ TEST(GameWalkEndToEnd, NewGameWalksOntoATriggerThatTeleportsToTheMill) {
   fs::copy_file(dir / "root" / "savegame" / "newgame.gam", dir / "root" / "savegame" / "autosave.gam");
 
   // The title hands over to the game at about 4 s; the fade in takes a third of a second.
-  ASSERT_EQ(RunDunmar(dir, "at 5000 capture green.png\n"
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller("at 5000 capture green.png\n"
                            "at 5100 key down 39\n"
                            "at 9000 key up 39\n"
                            "at 11000 capture mill.png\n"
                            "at 11500 close\n"
-                           "until 12000\n"),
+                           "until 12000\n")),
             0);
 
   std::vector<uint8_t> green, mill;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/filesystem.h"
+#include "e2e_support.h"
 #include "platform/files.h"
 #include "story/save_game.h"
 #include "story/story_world.h"
@@ -94,7 +95,7 @@ TEST(InventoryEndToEnd, TheBookTakesTheCoatOffAndTheZoomMapShowsTheLevel) {
   // Virtual keys: 194 the second application button (the book), 193 the first (closes
   // the grid), 195 the third (the zoom map). Taps are screen pixels of the demo's pages:
   // the sheet's "Weapon" line, the "Armour" tab, the grid's first cell, "Use".
-  ASSERT_EQ(RunDunmar(dir, "at 5000 capture walk.png\n"
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller("at 5000 capture walk.png\n"
                            "at 5100 key down 194\nat 5150 key up 194\n"
                            "at 6500 capture sheet.png\n"
                            "at 6600 pen down 60 134\nat 6650 pen up 60 134\n"
@@ -110,7 +111,7 @@ TEST(InventoryEndToEnd, TheBookTakesTheCoatOffAndTheZoomMapShowsTheLevel) {
                            "at 11100 key down 195\nat 11150 key up 195\n"
                            "at 12500 capture after.png\n"
                            "at 12600 close\n"
-                           "until 13000\n"),
+                           "until 13000\n")),
             0);
   Capture walk, sheet, grid, used, back, zoom, after;
   for (auto [name, c] : {std::pair{"walk.png", &walk}, {"sheet.png", &sheet}, {"grid.png", &grid}, {"used.png", &used},

@@ -85,7 +85,7 @@ TEST(PlayWalkTalk, WalkToTheElderTalkTakeTheLetterAndWalkOn) {
   ASSERT_TRUE(fs::exists(dir / "root" / "savegame" / "newgame.gam"));
   fs::copy_file(dir / "root" / "savegame" / "newgame.gam", dir / "root" / "savegame" / "autosave.gam");
 
-  ASSERT_EQ(RunDunmar(dir, "--start-walking", kScript), 0);
+  ASSERT_EQ(RunDunmar(dir, "--start-walking", e2e::PastTheStoryteller(kScript)), 0);
 
   std::vector<uint8_t> start, before, greeting, popup, walking;
   uint32_t w = 0;

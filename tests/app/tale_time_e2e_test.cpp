@@ -43,7 +43,7 @@ uint32_t PlayTimeOfARunClosedAt(const std::string& name, bool popup, int close_a
   std::string script = kToTheGreeting;
   if (popup) script += kToThePopup;
   script += "at " + std::to_string(close_at) + " close\nuntil " + std::to_string(close_at + 500) + "\n";
-  EXPECT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", script), 0) << e2e::ReadAll(dir / "out.txt");
+  EXPECT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", e2e::PastTheStoryteller(script)), 0) << e2e::ReadAll(dir / "out.txt");
   const e2e::RootFiles on_root(dir / "root");
   StoryWorld world(0, RegionWorldModel());
   if (StoryWorld_LoadStoryFiles(&world, "Story") != 1) return 0;

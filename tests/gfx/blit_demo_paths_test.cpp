@@ -89,17 +89,22 @@ TEST_F(DemoOnEveryPath, TitleSplashesAndMenu) {
 }
 
 TEST_F(DemoOnEveryPath, WalkingInTheRain) {
+  // The storyteller's question on the start cell comes first: Enter to the tales, Enter
+  // on the first, Enter through its words; the talk has faded out by about 6.1 s.
   SameFramesOnEveryPath("walk", " --start-walking",
-                        "at 5000 capture hash\n"
-                        "at 5100 key down 39\n"
-                        "at 5500 capture hash\n"
-                        "at 6000 capture hash\n"
+                        "at 5000 key down 13\nat 5050 key up 13\n"
+                        "at 5300 key down 13\nat 5350 key up 13\n"
+                        "at 5600 key down 13\nat 5650 key up 13\n"
                         "at 6500 capture hash\n"
+                        "at 6600 key down 39\n"
                         "at 7000 capture hash\n"
                         "at 7500 capture hash\n"
-                        "at 9000 key up 39\n"
-                        "at 11500 close\n"
-                        "until 12000\n",
+                        "at 8000 capture hash\n"
+                        "at 8500 capture hash\n"
+                        "at 9000 capture hash\n"
+                        "at 10500 key up 39\n"
+                        "at 13000 close\n"
+                        "until 13500\n",
                         6);
 }
 

@@ -852,6 +852,7 @@ def check_story(fs, cache):
         for ruid, rname, maps in regions:
             check_region(fs, d + "%08X.rgn" % ruid, maps)
         check_start(fs, regions, uids)
+        check_opening(fs, npcs, triggers, start)
     except ValueError as e:
         fail(str(e))
 
@@ -859,9 +860,11 @@ def check_story(fs, cache):
 def r_trigger(r):
     r.u8()
     uid = r.u32()
-    r.u16(); r.u8(); r.s()
+    r.u16()
+    recur = r.u8()
+    r.s()
     conds = r_expr(r)
-    return uid, r_actions(r), conds
+    return uid, r_actions(r), conds, recur
 
 
 def check_shown_on_the_route(npcs, triggers, uids):
@@ -895,6 +898,85 @@ def check_shown_on_the_route(npcs, triggers, uids):
                 looks[ch] = n[3][1]   # CharPremade
     if len(set(looks.values())) != len(looks):
         fail("premade heroes' tales share a map look: %s" % looks)
+
+
+# The menu's premade heroes: start kind -> (Character, Down presses of its scripted opening
+# before any tale is played, the played flag (1..5) whose tale it is, the played flags whose
+# tales the opening skips when they are set).
+KINDS = {1: (1, 0, 1, ()), 3: (2, 1, 3, (1,)), 2: (3, 2, 2, (1, 3)), 4: (4, 3, 4, (1, 3, 2))}
+PLAYED = [1217368293, 214375366, 470381861, 500012104, 1711500062]
+
+
+def chooser(topics, key):
+    """The answers a key gives (flags as a new game has them: all clear), in menu order."""
+    lines = []
+    for k in (key or "").split(",")[:4]:
+        for t in topics:
+            name = t["name"] or ""
+            if any(c[0] & 0x7F == 3 and not c[0] & 0x80 for c in t["conds"]):
+                continue   # needs a flag set: not in a new game
+            parts = name.split(":")
+            leaf = parts[-1].rstrip("*").split("#")[0]
+            order = int(parts[-1].split("#")[1]) if "#" in parts[-1] else 0
+            if k.startswith("[") and len(parts) == 2 and parts[0] == k:
+                # ordered topics of a menu make one line: the lowest order wins
+                same = [e for e in lines if order and e[1]["name"].split(":")[0] == k]
+                if not same:
+                    lines.append((leaf, t, order))
+                elif order < same[0][2]:
+                    lines[lines.index(same[0])] = (leaf, t, order)
+            elif not k.startswith("[") and leaf == k:
+                lines.append((leaf, t, order))
+    return [t for _, t, _ in sorted(lines, key=lambda e: e[0])]
+
+
+def check_opening(fs, npcs, triggers, start_level):
+    """A new game's scripted opening presses Enter, Down d times, Enter and Enter again: a once
+    step trigger on the start cell must open a talk whose answers put each premade hero's tale
+    d Down presses down, each tale skipped by the played flags the opening leaves out, and
+    each talk ending after its words (one page each) and their actions."""
+    data = fs.read("Story/story.txt")
+    if data is None:
+        return
+    ini = Ini(data.decode("latin-1"), None, "story.txt")
+    cell = (ini.integer("PosX", "Start") or 0) | (ini.integer("PosY", "Start") or 0) << 16
+    talks = [p[0] for uid, actions, conds, recur in triggers if not recur
+             and any(c[0] & 0x7F == 6 and not c[0] & 0x80 and not c[1] & 1 and c[2] == start_level and c[3] == cell
+                     for c in conds)
+             for _, code, p, _ in actions if code == 515]
+    if len(talks) != 1:
+        fail("the start cell has %d once step triggers that open a talk (515): the opening answers one" % len(talks))
+        return
+    npc = next((n for n in npcs if n[0] == talks[0]), None)
+    placed = any(code == 1283 and p[0] == talks[0] and p[1] == start_level for t in triggers for _, code, p, _ in t[1])
+    if npc is None or not placed:
+        fail("the opening's talk is with character %x, not placed on the start level" % talks[0])
+        return
+    mains = chooser(npc[2], "[main]")
+    if len(mains) != 1:
+        fail("%s offers %d [main] topics in a new game" % (npc[1], len(mains)))
+        return
+    greeting = mains[0]
+    if greeting["actions"] or len(greeting["msg"] or "") > 120:
+        fail("%s's question takes more than one Enter" % npc[1])
+    answers = chooser(npc[2], greeting["next"])
+    for kind, (ch, downs, flag, skipped) in KINDS.items():
+        if downs >= len(answers):
+            fail("%s offers %d answers: hero %d's tale is %d Down presses down" % (npc[1], len(answers), ch, downs))
+            continue
+        t = answers[downs]
+        gives = [p[0] for _, code, p, _ in t["actions"] if code == 532]
+        if gives != ([] if ch == 1 else [ch]):
+            fail("answer %d of %s (%s) gives premade hero %s, the opening of kind %d chooses it for hero %d"
+                 % (downs, npc[1], t["name"], gives, kind, ch))
+        if (3 | 0x80, PLAYED[flag - 1]) not in [(c[0], c[2]) for c in t["conds"]]:
+            fail("%s of %s is offered after its tale (played flag %d) was played" % (t["name"], npc[1], flag))
+        if t["next"] or len(t["msg"] or "") > 120:
+            fail("%s of %s does not end with its words" % (t["name"], npc[1]))
+        before = [b for b in answers[:downs]]
+        for b, f in zip(before, skipped):
+            if (3 | 0x80, PLAYED[f - 1]) not in [(c[0], c[2]) for c in b["conds"]]:
+                fail("%s of %s stays listed after played flag %d, which the opening counts out" % (b["name"], npc[1], f))
 
 
 def check_cond(c, uids, what):
