@@ -118,6 +118,7 @@ int32_t Mixer::Init(int32_t rate, int32_t channels, uint32_t flags) {
     initialised_ = true;
     pump_started_ = false;
     pump_remainder_ = 0;
+    quiet_remainder_ = 0;
     int32_t want = int32_t(int64_t(rate_) * buffer_ms_ / 1000);
     buffer_frames = 256;
     while (buffer_frames < want && buffer_frames < 16384) buffer_frames <<= 1;
@@ -361,7 +362,32 @@ void Mixer::RenderLocked(int16_t* out, int32_t frames) {
   for (size_t i = 0; i < n; ++i) out[i] = Clamp16(mixbuf_[i]);
 }
 
-int32_t Mixer::PumpTo(uint32_t now_ms) {
+void Mixer::AdvanceLocked(int32_t frames) {
+  if (frames <= 0 || !initialised_) return;
+  if (effects_active_) {
+    for (Voice& v : voices_) {
+      if (!v.active || v.paused || !v.sample) continue;
+      const uint64_t len = v.sample->pcm.frames.size();
+      v.pos += v.step * uint64_t(frames);
+      if ((v.pos >> 32) >= len) {
+        if (v.loop && len > 0) v.pos %= (len << 32);
+        else v.active = false;
+      }
+    }
+  }
+  if (music_active_ && !playing_.empty()) {
+    // The song's place moves with time, whatever the rate it is rendered at.
+    constexpr int32_t kQuietRate = 8000;
+    const uint64_t total = uint64_t(frames) * kQuietRate + quiet_remainder_;
+    const size_t quiet = size_t(total / uint64_t(rate_));
+    quiet_remainder_ = total % uint64_t(rate_);
+    if (quiet == 0) return;
+    songbuf_.resize(quiet);
+    for (Song* s : playing_) openmpt_module_read_mono(s->mod, kQuietRate, quiet, songbuf_.data());
+  }
+}
+
+int32_t Mixer::PumpTo(uint32_t now_ms, bool heard) {
   std::lock_guard<std::mutex> lock(mu_);
   pumped_.clear();
   if (!initialised_ || output_open_) return 0;
@@ -378,6 +404,10 @@ int32_t Mixer::PumpTo(uint32_t now_ms) {
   int32_t frames = int32_t(total / 1000);
   pump_remainder_ = total % 1000;
   if (frames == 0) return 0;
+  if (!heard) {
+    AdvanceLocked(frames);
+    return frames;
+  }
   pumped_.resize(size_t(frames) * size_t(out_channels_));
   RenderLocked(pumped_.data(), frames);
   return frames;

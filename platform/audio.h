@@ -131,7 +131,11 @@ class Mixer final : public AudioKit {
   // Pacing without an open output (headless, muted, no audio device): renders the frames
   // due between the last call and `now_ms` (rate × elapsed / 1000) into a scratch buffer,
   // so the music moves on as it would be heard; returns how many.
-  int32_t PumpTo(uint32_t now_ms);
+  // With `heard` false nothing is mixed: the effects' voices move on by their steps and
+  // the music is rendered at the lowest rate, mono, so its place moves on as if heard at a
+  // fraction of the cost (the window when muted or without a sound device); LastPumped is
+  // then empty.
+  int32_t PumpTo(uint32_t now_ms, bool heard = true);
   // The frames most recently rendered by PumpTo (for capture and tests).
   const std::vector<int16_t>& LastPumped() const { return pumped_; }
 
@@ -143,6 +147,7 @@ class Mixer final : public AudioKit {
   struct Song;
   int32_t VoiceIndex(int32_t handle) const;
   void RenderLocked(int16_t* out, int32_t frames);
+  void AdvanceLocked(int32_t frames);
 
   mutable std::mutex mu_;
   std::unique_ptr<AudioOutput> output_;
@@ -162,6 +167,7 @@ class Mixer final : public AudioKit {
   uint32_t pump_last_ = 0;
   bool pump_started_ = false;
   uint64_t pump_remainder_ = 0;
+  uint64_t quiet_remainder_ = 0;  // frames × the quiet rate not yet rendered, per output rate
 };
 
 // The process-wide kit the sound manager talks to (by default a Mixer without output).

@@ -64,7 +64,7 @@ peak_mb() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # Starts the game on a fresh copy of the demo data; waits for its window.
 start_game() {
   rm -rf "$work/root"
-  cp -r "$here/build/demo" "$work/root"
+  cp -r "$here/build/demo-pristine" "$work/root"  # the generator's own data, never a played folder
   "$dunmar" --root "$work/root" --scale 3 --mute "$@" >"$work/game.log" 2>&1 &
   game_pid=$!
   if ! window="$(timeout 20 xdotool search --sync --onlyvisible --name "Dunmar" | head -n 1)"; then
@@ -125,6 +125,9 @@ all=()
 for run in $(seq "$runs"); do
   start_game --start-walking
   sleep 5  # the title hands over to the game screen, which goes straight to walking
+  # On the start cell the storyteller asks whose tale to tell: answer with the first.
+  for _ in 1 2 3; do xdotool key Return; sleep 0.3; done
+  sleep 1
   measure walk_route; walk=$figures; walk_cpu=$cpu; walk_exact=$exact
   sleep 1
   measure stand; still=$figures; still_cpu=$cpu; still_exact=$exact

@@ -157,7 +157,8 @@ class SdlBackend final : public Backend {
       LookAtWindowSystem();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
-    DefaultMixer().PumpTo(Now());  // without an audio device (or muted) the music still moves on
+    // Without an audio device (or muted) nobody hears the mixer, but the music moves on.
+    DefaultMixer().PumpTo(Now(), false);
   }
 
   bool Wait(bool has_deadline, uint32_t deadline) override {

@@ -185,4 +185,54 @@ TEST_F(MixerTest, MonoMixerAndHeadlessPumpAreDeterministic) {
   for (int16_t v : out) EXPECT_EQ(v, 0);
 }
 
+// Pumped unheard, nothing is mixed, yet the music's place and the voices move on with the
+// clock exactly as when heard.
+TEST_F(MixerTest, AnUnheardPumpMovesTheMusicAndTheVoicesOnAsAHeardOne) {
+  std::vector<uint8_t> xm = Xm();
+  plat::Mixer heard;
+  heard.SetMixer(plat::MIXER_AUTODETECT);
+  ASSERT_NE(heard.Init(22050, 48, 0), 0);
+  plat::AudioSong* a = heard.LoadSong(xm.data(), 0, int32_t(xm.size()), plat::AUDIO_LOADMEMORY | plat::AUDIO_LOOP_NORMAL);
+  plat::AudioSong* b = mixer.LoadSong(xm.data(), 0, int32_t(xm.size()), plat::AUDIO_LOADMEMORY | plat::AUDIO_LOOP_NORMAL);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  heard.PlaySong(a);
+  mixer.PlaySong(b);
+  heard.PumpTo(0);
+  mixer.PumpTo(0, false);
+  int changes = 0;
+  for (uint32_t t = 10; t <= 2500; t += 10) {
+    const int32_t before = mixer.GetOrder(b);
+    EXPECT_EQ(heard.PumpTo(t), mixer.PumpTo(t, false)) << t;
+    EXPECT_EQ(mixer.GetOrder(b), heard.GetOrder(a)) << t;
+    if (mixer.GetOrder(b) != before) ++changes;
+  }
+  EXPECT_GE(changes, 2);  // on to order 1 and back to 0
+  EXPECT_TRUE(mixer.LastPumped().empty());
+  heard.FreeSong(a);
+  mixer.FreeSong(b);
+
+  // 100-frame sounds (about 4.5 ms) on every channel have ended after 10 ms, so their
+  // channels are free again; a 1000-frame one (45 ms) still sounds; a looping one plays on.
+  plat::AudioSample* s = ConstantSample(10000, 100);
+  for (int i = 0; i < 48; ++i) ASSERT_GE(mixer.PlaySoundEx(plat::AUDIO_FREE, s, nullptr, 0), 0);
+  EXPECT_EQ(mixer.PlaySoundEx(plat::AUDIO_FREE, s, nullptr, 0), -1);
+  mixer.PumpTo(2510, false);
+  plat::AudioSample* longer = ConstantSample(10000, 1000);
+  const int32_t once = mixer.PlaySoundEx(plat::AUDIO_FREE, longer, nullptr, 0);
+  ASSERT_GE(once, 0);
+  mixer.SetVolume(once, 255);
+  mixer.PumpTo(2520, false);
+  EXPECT_EQ(Render(1)[0], 10000);
+  mixer.StopSound(once);
+  mixer.SampleFree(longer);
+  const int32_t looped = mixer.PlaySoundEx(plat::AUDIO_FREE, s, nullptr, 1);
+  mixer.SetLoopMode(looped, plat::AUDIO_LOOP_MODE_NORMAL);
+  mixer.SetVolume(looped, 255);
+  mixer.SetPaused(looped, 0);
+  mixer.PumpTo(2600, false);
+  EXPECT_EQ(Render(1)[0], 10000);
+  mixer.SampleFree(s);
+}
+
 }  // namespace
