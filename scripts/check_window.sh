@@ -11,40 +11,13 @@
 #
 #   scripts/check_window.sh
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-GRANARY_XTOOLS=1 "$here/scripts/setup.sh"
-dunmar="${DUNMAR:-$here/build/dunmar}"
-if [ ! -x "$dunmar" ] || [ ! -d "$here/build/demo" ]; then
-  TARGETS="dunmar demo" "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
-fi
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/granary-check.XXXXXX")"
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "check: Xvfb did not start; its log:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-# A run-time folder of our own: a game that someone else runs on this machine is not
-# taken for ours (the single-instance check), nor is ours for theirs.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/window_env.sh"
+window_env check 2048x1536
 
 failures=0
 fresh_root() {
   rm -rf "$work/root"
-  cp -r "$here/build/demo" "$work/root"
+  cp -r "$here/build/demo-pristine" "$work/root"  # the generator's own data
 }
 start_window() {
   fresh_root

@@ -19,39 +19,10 @@
 # is handed to the game unchanged so settings can be compared. The machine's load is
 # printed first: other work on it shows in the figures.
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/window_env.sh"
+window_env measure 1280x1024
 runs="${1:-3}"
 phase_s="${SECONDS_PER_PHASE:-8}"
-GRANARY_XTOOLS=1 "$here/scripts/setup.sh"
-dunmar="${DUNMAR:-$here/build/dunmar}"
-if [ ! -x "$dunmar" ] || [ ! -d "$here/build/demo" ]; then
-  TARGETS="dunmar demo" "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=Release
-fi
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/granary-measure.XXXXXX")"
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "measure: Xvfb did not start; its log:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-# A run-time folder of our own: a game that someone else runs on this machine is not
-# taken for ours (the single-instance check), nor is ours for theirs.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 tck="$(getconf CLK_TCK)"
 
 # utime + stime of a process (all its threads) or of one thread, in clock ticks.

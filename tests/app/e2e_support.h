@@ -21,6 +21,44 @@
 namespace e2e {
 
 namespace fs = std::filesystem;
+// Writes `bytes` as `file`, making its folders.
+inline void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian fields, as the data files lay them out.
+inline void Put16(std::string& b, uint32_t v) {
+  b.push_back(static_cast<char>(v & 255));
+  b.push_back(static_cast<char>((v >> 8) & 255));
+}
+inline void Put32(std::string& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+inline uint32_t Get16(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
+}
+inline uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
+
+// Changes the CRC-32 the central directory gives for `member`; false when it is not there.
+inline bool BreakCrc(std::string* zip, const std::string& member) {
+  const size_t end = zip->rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > zip->size()) return false;
+  size_t pos = Get32(*zip, end + 16);
+  const uint32_t entries = Get16(*zip, end + 10);
+  for (uint32_t i = 0; i < entries && pos + 46 <= zip->size(); ++i) {
+    const uint32_t n = Get16(*zip, pos + 28), e = Get16(*zip, pos + 30), c = Get16(*zip, pos + 32);
+    if (zip->compare(pos + 46, n, member) == 0) {
+      (*zip)[pos + 16] = static_cast<char>((*zip)[pos + 16] ^ 0x5A);
+      return true;
+    }
+    pos += 46 + n + e + c;
+  }
+  return false;
+}
+
 
 // The whole content of a file ("" when it cannot be read).
 inline std::string ReadAll(const fs::path& file) {

@@ -16,29 +16,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::BreakCrc;
+using e2e::Put16;
+using e2e::Put32;
+using e2e::WriteBytes;
 
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 using e2e::DemoCopy;
 using e2e::ReadAll;
 using e2e::RunStderr;
 
-void Put16(std::string& b, uint32_t v) {
-  b.push_back(static_cast<char>(v & 255));
-  b.push_back(static_cast<char>((v >> 8) & 255));
-}
-void Put32(std::string& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-uint32_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
-}
-uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
 
 // A 4 x 2 bitmap of 8 bits, run-length coded (RLE8), its headers written field by field.
 std::string Rle8Bmp() {
@@ -64,22 +51,6 @@ std::string Rle8Bmp() {
   return b;
 }
 
-// Changes the CRC-32 the central directory gives for `member`; false when it is not there.
-bool BreakCrc(std::string* zip, const std::string& member) {
-  const size_t end = zip->rfind(std::string("PK\x05\x06", 4));
-  if (end == std::string::npos || end + 22 > zip->size()) return false;
-  size_t pos = Get32(*zip, end + 16);
-  const uint32_t entries = Get16(*zip, end + 10);
-  for (uint32_t i = 0; i < entries && pos + 46 <= zip->size(); ++i) {
-    const uint32_t n = Get16(*zip, pos + 28), e = Get16(*zip, pos + 30), c = Get16(*zip, pos + 32);
-    if (zip->compare(pos + 46, n, member) == 0) {
-      (*zip)[pos + 16] = static_cast<char>((*zip)[pos + 16] ^ 0x5A);
-      return true;
-    }
-    pos += 46 + n + e + c;
-  }
-  return false;
-}
 
 TEST(HeadlessFatal, AnUnsupportedTitlePictureIsToldAsUnsupported) {
   const fs::path root = DemoCopy("e2e_fatal_rle8");

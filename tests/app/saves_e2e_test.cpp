@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::WriteBytes;
 
 using e2e::ReadAll;
 
@@ -41,9 +42,6 @@ const std::string kSaveSlotTwo =
 
 const char kBox[] = "dunmar: [Dunmar 'Iron Meadow'] ";
 
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The character of the hero a save holds, read through the story and save readers; -1 when
 // it does not load.
