@@ -220,9 +220,16 @@ class WalkingState : public GameState {
       walk_x_ = walk_y_ = 0;
     } else if (walk_x_ == 0 && walk_y_ == 0) {
       walk_timer_ = 0;
-      if (pending_ && MapActor_MoveTowards(hero, action_x_, action_y_, 0) == 2) {
-        DoAction();
-        if (game->current_state != this) return;
+      // A pending action is done once the hero faces its target (2), or at once when the
+      // hero already stands on the target point (0: there is nothing to turn toward, and
+      // without this the action would stay pending and hold the arrows until the state is
+      // entered again).
+      if (pending_) {
+        const int r = MapActor_MoveTowards(hero, action_x_, action_y_, 0);
+        if (r == 0 || r == 2) {
+          DoAction();
+          if (game->current_state != this) return;
+        }
       }
     } else {
       if (pen_mode_ != PEN_STEER) ++walk_timer_;

@@ -1,8 +1,8 @@
 // The walking state through the real game screen: edge exits (only where the level has
 // one), the level change at the fade notice with one check of the arrival tile, step
 // triggers once per tile, the action button's tile rules, talking and button triggers from
-// the action key, death, taps, scripted walks, and a conversation left waiting by an
-// action that never returns to it.
+// the action key (also on the button cell under the hero), death, taps, scripted walks, and
+// a conversation left waiting by an action that never returns to it.
 #include <algorithm>
 
 #include "frame/input.h"
@@ -234,6 +234,45 @@ TEST_F(WalkingTest, TheActionKeyTalksToTheCharacterInFrontAndFiresButtonTriggers
   for (int i = 0; i < 300 && Experience() == before; ++i) Updates(1);
   EXPECT_EQ(Experience() - before, 100);
   EXPECT_FALSE(WalkingState_View(game).action_pending);
+}
+
+// The action key on the button cell the hero stands on: wherever in the cell the hero
+// stands, even exactly on the cell's corner point (where there is nothing to turn toward),
+// the trigger fires once, nothing stays pending and the arrows walk again.
+TEST_F(WalkingTest, TheActionKeyOnTheButtonCellUnderTheHeroFiresItsTrigger) {
+  struct Case {
+    int32_t x, y, dir;
+  };
+  const Case cases[] = {
+      {10 * 32, 3 * 32, DIR_RIGHT},     // exactly on the cell's point
+      {10 * 32, 3 * 32, DIR_LEFT},      // the same, facing away from the probe side
+      {10 * 32, 3 * 32 - 6, DIR_DOWN},  // a little above it: turns down, then acts
+      {10 * 32 + 6, 3 * 32, DIR_RIGHT},  // a little right of it: turns left, then acts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << c.dir);
+    StartWalking(c.x, c.y, c.dir, false);
+    Updates(3);
+    ASSERT_EQ(hero()->x, c.x);
+    ASSERT_EQ(hero()->y, c.y);
+    ASSERT_TRUE(WalkingState_View(game).action_available);
+    const int32_t before = Experience();
+    Key(GAMEKEY_RETURN);
+    ASSERT_TRUE(WalkingState_View(game).action_pending);
+    EXPECT_EQ(WalkingState_View(game).action_x, 10 * 32);
+    EXPECT_EQ(WalkingState_View(game).action_y, 3 * 32);
+    for (int i = 0; i < 60 && Experience() == before; ++i) Updates(1);
+    EXPECT_EQ(Experience() - before, 100);
+    EXPECT_FALSE(WalkingState_View(game).action_pending);
+    Updates(5);
+    EXPECT_EQ(Experience() - before, 100);  // once
+    Hold(ButtonBit(GAMEKEY_DOWN));
+    Updates(20);  // turning to face down takes up to ten of them
+    Hold(0);
+    EXPECT_GT(hero()->y, c.y);  // the arrows walk again
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(WalkingTest, AHeroWithoutHealthEndsTheGameBeforeAnythingElse) {
