@@ -13,6 +13,7 @@
 #include "frame/shell.h"
 #include "game/game_screen.h"
 #include "game/menu_io.h"
+#include "story/save_game.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/device.h"
@@ -274,7 +275,7 @@ int App_Main(int argc, char** argv) {
     std::fprintf(stderr, "dunmar: %d capture(s) could not be written\n", static_cast<int>(headless->CaptureFailures()));
     if (code == 0) code = 1;
   }
-  const int32_t write_failures = MenuFiles_WriteFailures() + GameManager_OrientationWriteFailures();
+  const int32_t write_failures = SaveFiles_WriteFailures() + GameManager_OrientationWriteFailures();
   if (headless != nullptr && write_failures > 0) {
     std::fprintf(stderr, "dunmar: %d save or settings write(s) failed\n", static_cast<int>(write_failures));
     if (code == 0) code = 1;

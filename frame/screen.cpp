@@ -219,6 +219,10 @@ void* GameManager_GetCurrentLevel(GameManager* manager) {
   return g_worldOps.current_level(manager->world);
 }
 
+namespace {
+int32_t g_orientationWriteFailures = 0;
+}
+
 void GameManager_LoadOrientation(GameManager* manager) {
   uint8_t* buffer = nullptr;
   uint32_t size = 0;
@@ -232,6 +236,8 @@ void GameManager_LoadOrientation(GameManager* manager) {
   if (!ok) {
     manager->orientation = ORIENT_NORMAL;
     if (!GameManager_SaveOrientation(manager)) {
+      // Told here and counted for the run's end: no message box can show this early.
+      ++g_orientationWriteFailures;
       std::fprintf(stderr, "orient.dat could not be written\n");
       plat::DebugOutput("orient.dat could not be written\n");
     }
@@ -239,16 +245,10 @@ void GameManager_LoadOrientation(GameManager* manager) {
   g_deviceOrientation = manager->orientation;
 }
 
-namespace {
-int32_t g_orientationWriteFailures = 0;
-}
-
 bool GameManager_SaveOrientation(GameManager* manager) {
   const uint32_t v = static_cast<uint32_t>(manager->orientation);
   const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  if (g_fileSystem != nullptr && FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0) == 0) return true;
-  ++g_orientationWriteFailures;
-  return false;
+  return g_fileSystem != nullptr && FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0) == 0;
 }
 
 int32_t GameManager_OrientationWriteFailures() { return g_orientationWriteFailures; }

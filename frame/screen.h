@@ -165,8 +165,9 @@ void* GameManager_GetCurrentLevel(GameManager* manager);
 // "orient.dat" (4 bytes, little-endian) through the file system: read from any source,
 // written to source 0 (the program folder).
 void GameManager_LoadOrientation(GameManager* manager);
-// Saving returns whether "orient.dat" was written; failures are counted (a failed start-up
-// write is also told on stderr).
+// Saving returns whether "orient.dat" was written; its callers report a failure. Loading
+// writes the default orientation when the file is missing or damaged, and tells and counts
+// a failure to do so (the count below).
 bool GameManager_SaveOrientation(GameManager* manager);
 int32_t GameManager_OrientationWriteFailures();
 void GameManager_SetOrientation(GameManager* manager, int32_t code);

@@ -8,11 +8,6 @@
 class ScreenState;
 struct UiPageSet;
 
-// Saves, slot lists and settings that could not be written, the menus' and the game's own
-// (each was reported when it failed); a scripted run ends with an error when there were any.
-int32_t MenuFiles_WriteFailures();
-void MenuFiles_NoteWriteFailure();
-
 // The phase of the state "GameIO" (-1 when the state is not that one).
 int32_t GameIoState_Phase(ScreenState* state);
 // The text of the slot menu's last message ("Game Saved.", "Loading..", or a failure).

@@ -6,7 +6,6 @@
 
 #include "core/ini.h"
 #include "core/text.h"
-#include "story/save_game.h"
 
 namespace {
 
@@ -104,7 +103,3 @@ std::string SaveSlots_IoText(const SaveSlots& slots) {
   }
   return text;
 }
-
-// One count with the game's own saves (the autosaves, "newgame.gam").
-int32_t MenuFiles_WriteFailures() { return SaveFiles_WriteFailures(); }
-void MenuFiles_NoteWriteFailure() { SaveFiles_NoteWriteFailure(); }

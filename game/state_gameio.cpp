@@ -321,7 +321,7 @@ class GameIoState : public GameState {
     const std::string path = SaveSlot_Path(slot);
     if (!StoryWorld_SaveGame(world, path.c_str())) {
       Report("The game could not be saved into " + path + "; the slot keeps what it held");
-      MenuFiles_NoteWriteFailure();
+      SaveFiles_NoteWriteFailure();
       ShowMessage(kSaveFailedText, PHASE_SAVE_IDLE);
       return;
     }
@@ -338,7 +338,7 @@ class GameIoState : public GameState {
     const std::string text = SaveSlots_IoText(slots_);
     if (!StoryWriteFile("savegame\\io.ini", text.data(), text.size())) {
       Report("savegame\\io.ini could not be written; the save in " + path + " is listed again at the next start");
-      MenuFiles_NoteWriteFailure();
+      SaveFiles_NoteWriteFailure();
     }
     ShowMessage(kSavedText, PHASE_CLOSING);
   }

@@ -7,7 +7,6 @@
 
 #include "core/ini.h"
 #include "core/mem.h"
-#include "core/text.h"
 #include "frame/screen.h"
 #include "frame/shell.h"
 #include "game/game_screen.h"
@@ -366,12 +365,8 @@ class MenuState : public GameState {
     } else if (t == u"*UPDATE") {
       ApplySettings();
     } else if (t == u"*FLIPSCREEN") {
-      if (game->game_manager != nullptr && !GameManager_ToggleOrientation(game->game_manager, game->scene)) {
-        // Counted by the orientation's own write; the box's text reaches stderr as well.
-        const char* text = "The screen orientation could not be written to orient.dat.";
-        plat::DebugOutput(std::string(text) + "\n");
-        plat::MessageBox(NarrowToWide(text), kWindowTitle, plat::MB_OK_ | plat::MB_ICONEXCLAMATION_);
-      }
+      if (game->game_manager != nullptr && !GameManager_ToggleOrientation(game->game_manager, game->scene))
+        SaveFiles_ReportWriteFailure("The screen orientation could not be written to orient.dat.");
     } else if (t == u"*PLUSMUSIC" || t == u"*MINUSMUSIC" || t == u"*PLUSSOUND" || t == u"*MINUSSOUND") {
       const bool music = t == u"*PLUSMUSIC" || t == u"*MINUSMUSIC";
       auto* slider = dynamic_cast<UiSlider*>(UiPageSet_FindControl(set_, music ? u"MUSICSLIDER" : u"SOUNDSLIDER"));

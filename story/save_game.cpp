@@ -72,10 +72,12 @@ std::string AsideName(const std::string& path, int n) {
   return path.substr(0, dot) + ".damaged" + (n > 1 ? std::to_string(n) : std::string()) + path.substr(dot);
 }
 
-bool ParseSaveBytes(const std::vector<uint8_t>& bytes, SaveGameData& data) {
+// `why` (when given) gets the reader's complaint when the bytes hold no save.
+bool ParseSaveBytes(const std::vector<uint8_t>& bytes, SaveGameData& data, std::string* why = nullptr) {
   RecordArchive ar;
-  if (!ar.OpenReadBytes(bytes)) return false;
-  return SaveGame_Parse(ar, data);
+  const bool ok = ar.OpenReadBytes(bytes) && SaveGame_Parse(ar, data);
+  if (!ok && why != nullptr) *why = ar.Error().empty() ? std::string("no save game") : ar.Error();
+  return ok;
 }
 
 bool ParseSaveFile(const char* path, SaveGameData& data, std::string* why = nullptr) {
@@ -596,18 +598,15 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   w->autosaveUnreadable = 0;
   if (StoryReadFile(kAutosaveGamPath, autosave)) {
     SaveGameData d;
-    RecordArchive ar;
-    const bool readable = ar.OpenReadBytes(autosave) && SaveGame_Parse(ar, d);
-    if (readable) {
+    std::string why;
+    if (ParseSaveBytes(autosave, d, &why)) {
       w->autosaveAtExit = 1;
       w->loadAvailable = 1;
     } else {
       // Nothing to continue, and nothing the player chose to write over it at exit.
       w->autosaveAtExit = 0;
       w->autosaveUnreadable = 1;
-      Note(std::string(kAutosaveGamPath) + " cannot be loaded (" +
-           (ar.Error().empty() ? std::string("no save game") : ar.Error()) +
-           "): the game starts anew, and the file is kept");
+      Note(std::string(kAutosaveGamPath) + " cannot be loaded (" + why + "): the game starts anew, and the file is kept");
     }
   } else {
     w->autosaveAtExit = 0;

@@ -1,6 +1,7 @@
 #include "ui/layout_parse.h"
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -44,15 +45,23 @@ std::string UiNarrow(std::u16string_view text) {
   return out;
 }
 
-std::vector<std::u16string> UiSplitLines(std::string_view text) {
-  std::vector<std::u16string> lines;
+std::vector<UiLine> UiSplitNumberedLines(std::string_view text) {
+  std::vector<UiLine> lines;
   size_t start = 0;
+  int32_t number = 1;
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '\r' || text[i] == '\n' || text[i] == '\0') {
-      if (i > start) lines.push_back(UiWiden(text.substr(start, i - start)));
+      if (i > start) lines.push_back(UiLine{UiWiden(text.substr(start, i - start)), number});
+      if (i < text.size() && text[i] == '\n') ++number;
       start = i + 1;
     }
   }
+  return lines;
+}
+
+std::vector<std::u16string> UiSplitLines(std::string_view text) {
+  std::vector<std::u16string> lines;
+  for (UiLine& l : UiSplitNumberedLines(text)) lines.push_back(std::move(l.text));
   return lines;
 }
 

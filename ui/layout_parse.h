@@ -35,6 +35,13 @@ enum UiTag : int32_t {
 // Splits 8-bit layout text into lines (ending at CR, LF or NUL; empty lines dropped) and
 // widens every byte by sign extension. Lines have no length limit.
 std::vector<std::u16string> UiSplitLines(std::string_view text);
+// The same lines with the number of the line each stands on, counted at each LF from 1
+// (for messages that name where a value came from).
+struct UiLine {
+  std::u16string text;
+  int32_t number;
+};
+std::vector<UiLine> UiSplitNumberedLines(std::string_view text);
 
 // Parses one widened line. Returns the tag code (UI_TAG_NONE for a line that is not a tag
 // line, a tag name with nothing after it, or an unknown tag) and fills `attrs`.

@@ -441,27 +441,9 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
   UiSelection* selection = nullptr;
   std::vector<UiAttr> attrs;
 
-  // Lines are counted at each LF; CR and NUL split a line as well.
-  int32_t line_no = 1;
-  size_t at = 0;
-  auto next_line = [&](std::u16string* out) {
-    while (at <= text.size()) {
-      size_t end = at;
-      while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
-      const size_t start = at;
-      const bool lf = end < text.size() && text[end] == '\n';
-      at = end + 1;
-      const int32_t this_line = line_no;
-      if (lf) ++line_no;
-      if (end > start) {
-        *out = UiWiden(text.substr(start, end - start));
-        return this_line;
-      }
-    }
-    return 0;
-  };
-  std::u16string line;
-  for (int32_t number = next_line(&line); number != 0; number = next_line(&line)) {
+  for (const UiLine& numbered : UiSplitNumberedLines(text)) {
+    const std::u16string& line = numbered.text;
+    const int32_t number = numbered.number;
     int32_t tag = UiParseLine(line, &attrs);
     if (tag == UI_TAG_NONE || tag == UI_TAG_KEYFOCUS) continue;
     if (tag == UI_TAG_CONST) {
