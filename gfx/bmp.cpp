@@ -3,7 +3,6 @@
 // palette right after it for depths up to 8, then the pixel rows bottom-up from the
 // file header's pixel-data offset, each padded to a multiple of 4 bytes.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,12 +17,7 @@ uint32_t U32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// A bitmap this reader does not decode is told as what it is (the caller then reports
-// the file it could not use).
-Image* Unsupported(const char* what) {
-  std::fprintf(stderr, "dunmar: unsupported bitmap: %s\n", what);
-  return nullptr;
-}
+bool DecodedDepth(uint32_t bpp) { return bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
 
 const char* CompressionName(uint32_t c) {
   switch (c) {
@@ -46,20 +40,22 @@ std::string BmpUnsupportedReason(const uint8_t* data, size_t size) {
   if (infoSize > size - 14) return {};
   const uint32_t compression = U32(data + 30);
   if (compression != 0) return CompressionName(compression);
-  // Two-colour pictures are often written with 1 bit per pixel: refused by name rather
-  // than shown as nothing.
-  const uint32_t bpp = U16(data + 28);
-  if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    return std::to_string(bpp) + " bits per pixel (only 4, 8, 16, 24 and 32 are read)";
   return {};
 }
 
-Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
-  if (size < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;
-  if (const std::string why = BmpUnsupportedReason(data, size); !why.empty()) return Unsupported(why.c_str());
+Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags, std::string* note) {
+  auto refuse = [&](std::string why) -> Image* {
+    if (note) *note = std::move(why);
+    return nullptr;
+  };
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') return refuse("not a Windows bitmap");
+  if (size < 54) return refuse("the bitmap ends inside its headers");
+  // Compressed pictures, bit fields and the oldest header are not read.
+  if (const std::string why = BmpUnsupportedReason(data, size); !why.empty())
+    return refuse("unsupported bitmap, " + why);
   const uint32_t dataOffset = U32(data + 10);
   const uint32_t infoSize = U32(data + 14);
-  if (infoSize > size - 14) return nullptr;
+  if (infoSize > size - 14) return refuse("the bitmap ends inside its headers");
   const size_t paletteStart = 14 + static_cast<size_t>(infoSize);
   const int32_t width = static_cast<int32_t>(U32(data + 18));
   const int32_t rawHeight = static_cast<int32_t>(U32(data + 22));
@@ -70,8 +66,23 @@ Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   const int64_t height64 = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
   if (width <= 0 || height64 <= 0 || width > kMaxImageSide || height64 > kMaxImageSide ||
       static_cast<int64_t>(width) * height64 > kMaxImagePixels)
-    return nullptr;
+    return refuse("the bitmap's size, " + std::to_string(width) + " x " + std::to_string(rawHeight) +
+                  ", is out of range");
   const int32_t height = static_cast<int32_t>(height64);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (!DecodedDepth(bpp)) {
+    // A depth this reader does not decode (two-colour pictures are often written with
+    // 1 bit per pixel): a transparent picture of the header's size stands in for it, so
+    // the game goes on; the note says which depth it was.
+    if (note)
+      *note = std::to_string(bpp) + " bits per pixel (only 4, 8, 16, 24 and 32 are read)";
+    Image* blank = new Image();
+    blank->width = width;
+    blank->height = height;
+    blank->pixels = static_cast<uint16_t*>(MemAlloc(count * sizeof(uint16_t)));
+    std::fill_n(blank->pixels, count, kKeyColour);
+    return blank;
+  }
 
   // Palette: "colours used" entries (0 means 2^bpp); at most 2^bpp are used, but all of
   // them are stepped over. Indices beyond the palette read as black.
@@ -81,7 +92,7 @@ Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   if (bpp <= 8) {
     const uint64_t maxEntries = bpp ? (1u << bpp) : 1u;
     const uint64_t n = coloursUsed ? coloursUsed : maxEntries;
-    if (n * 4 > size - paletteStart) return nullptr;
+    if (n * 4 > size - paletteStart) return refuse("the bitmap ends inside its palette");
     const uint64_t kept = std::min<uint64_t>(n, std::min<uint64_t>(maxEntries, 256));
     for (uint64_t i = 0; i < kept; ++i) palette[i] = U32(data + paletteStart + i * 4);
     pos = paletteStart + static_cast<size_t>(n * 4);
@@ -94,7 +105,6 @@ Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags) {
   Image* image = new Image();
   image->width = width;
   image->height = height;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   image->pixels = static_cast<uint16_t*>(MemAlloc(count * sizeof(uint16_t)));
   if (bpp == 32) image->alphaMap = static_cast<uint8_t*>(MemAlloc(count));
 

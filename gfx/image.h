@@ -117,12 +117,16 @@ uint16_t PackColor(uint32_t flags, int32_t r, int32_t g, int32_t b);
 // Flags with none of 0x100/0x200/0x400/0x800 get 0x800. Null for an unknown magic or a
 // malformed file. The caller closes the file.
 Image* LoadImageFile(ImageCache* cache, FileHandle* file, uint32_t flags);
-// The same from bytes in memory (the whole file, magic included).
-Image* LoadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags);
-// The readers proper: `data` is the file from its first byte (magic included).
-Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags);
-// For a bitmap of a kind LoadBmp does not decode (compressed, bit fields, the oldest
-// header, a depth other than 4, 8, 16, 24 or 32), what it is; empty for any other data.
+// The same from bytes in memory (the whole file, magic included); `note` as for LoadBmp.
+Image* LoadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags, std::string* note = nullptr);
+// The readers proper: `data` is the file from its first byte (magic included). `note`,
+// when given, learns what is wrong with the file: why there is no picture (null), or why
+// the picture is a stand-in (a depth that is not decoded); it is left alone otherwise.
+// A bitmap of a depth other than 4, 8, 16, 24 or 32 is not decoded: it loads as a
+// transparent picture (key colour) of the header's size.
+Image* LoadBmp(const uint8_t* data, size_t size, uint32_t flags, std::string* note = nullptr);
+// For a bitmap of a kind LoadBmp refuses (compressed, bit fields, the oldest header),
+// what it is; empty for any other data.
 std::string BmpUnsupportedReason(const uint8_t* data, size_t size);
 Image* RunLengthImage_Load(const uint8_t* data, size_t size, uint32_t flags);
 

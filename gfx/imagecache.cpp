@@ -1,10 +1,12 @@
 // The image and sprite-definition caches.
 #include "gfx/imagecache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/fatal.h"
 #include "core/filesystem.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "gfx/image.h"
 #include "gfx/sprite.h"
@@ -227,18 +229,37 @@ void Caches_Destroy() {
 
 // ---- images ----
 
+namespace {
+
+// A picture the game goes on without, or with an empty stand-in (key colour throughout),
+// is named once per run (a page entered again and again tries it again each time).
+void NoticePicture(const std::u16string& name, const std::string& what) {
+  NoticeDataFileOnce(name, "picture " + plat::Utf8(plat::EscapeControls(name)) + " " + what);
+}
+
+}  // namespace
+
 Image* LoadImageFile(ImageCache* cache, FileHandle* file, uint32_t flags) {
   FileSystem* fs = CacheFs(cache ? cache->fileSystem : nullptr);
   const uint32_t rest = file->size > file->position ? file->size - file->position : 0;
-  if (rest < 2 || rest > kMaxImageFileSize) return nullptr;
-  uint8_t* data = static_cast<uint8_t*>(MemAlloc(rest));
-  uint32_t got = FileSystem_ReadFile(fs, file, data, rest);
+  if (rest > kMaxImageFileSize) {
+    NoticePicture(file->name, "cannot be read: the file is larger than 80 MB");
+    return nullptr;
+  }
+  uint8_t* data = static_cast<uint8_t*>(MemAlloc(std::max<uint32_t>(rest, 1)));
+  uint32_t got = rest ? FileSystem_ReadFile(fs, file, data, rest) : 0;
   if (got > rest) got = rest;
-  Image* image = LoadImageFromMemory(data, got, flags);
-  // A bitmap of a kind not decoded here is there all the same: a fatal stop for it says so.
+  std::string note;
+  Image* image = LoadImageFromMemory(data, got, flags, &note);
   if (!image) {
+    // A bitmap of a kind not decoded here is there all the same: a fatal stop for it says so.
     if (const std::string why = BmpUnsupportedReason(data, got); !why.empty())
       NoteFileFault(file->name, FileFault::kUnsupportedBitmap, why);
+    if (got < rest)
+      note = FileFaultNoted(file->name) ? "the data pack holds it damaged" : "the file could not be read whole";
+    NoticePicture(file->name, "cannot be read: " + note);
+  } else if (!note.empty()) {
+    NoticePicture(file->name, "is not decoded: " + note + "; an empty picture of its size stands in");
   }
   MemFree(data);
   return image;

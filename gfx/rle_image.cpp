@@ -99,10 +99,18 @@ Image* RunLengthImage_Load(const uint8_t* data, size_t size, uint32_t flags) {
   return image;
 }
 
-Image* LoadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags) {
-  if (size < 2) return nullptr;
+Image* LoadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags, std::string* note) {
+  auto refuse = [&](const char* why) -> Image* {
+    if (note) *note = why;
+    return nullptr;
+  };
+  if (size == 0) return refuse("the file is empty");
+  if (size < 2) return refuse("the file holds only 1 byte");
   if ((flags & LOAD_FORMAT_MASK) == 0) flags |= LOAD_RGB565;
-  if (data[0] == 'B' && data[1] == 'M') return LoadBmp(data, size, flags);
-  if (data[0] == 'R' && data[1] == 'L') return RunLengthImage_Load(data, size, flags);
-  return nullptr;
+  if (data[0] == 'B' && data[1] == 'M') return LoadBmp(data, size, flags, note);
+  if (data[0] == 'R' && data[1] == 'L') {
+    Image* image = RunLengthImage_Load(data, size, flags);
+    return image ? image : refuse("the run-length image is damaged (its tables or codes do not fit)");
+  }
+  return refuse("neither a Windows bitmap nor a run-length image");
 }

@@ -185,11 +185,11 @@ TEST(HeadlessDamagedData, AStopNamesTheDamagedFile) {
        },
        FightScript(), 1, {"Failed to open file:\n", "named in combat/combat.def, line 3\n", "exiting application."},
        {}},
-      // A gauge marker drawn with 1 bit per pixel.
+      // A gauge marker drawn with 1 bit per pixel: an empty picture of its size stands in,
+      // and the fight goes on.
       {"marker_1bit",
        [](const fs::path& r) { WriteBytes(r / "combat" / "left_mark.bmp", OneBitBmp()); },
-       FightScript(), 1, {"Unsupported bitmap file:\n", "left_mark.bmp\n", "1 bits per pixel", "exiting application."},
-       {"Failed to open file"}},
+       FightScript(), 0, {}, {"Unsupported bitmap file", "Failed to open file", "exiting application."}},
   };
   for (const Case& c : cases) RunCase(c);
 }

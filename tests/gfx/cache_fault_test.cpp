@@ -11,6 +11,7 @@
 
 #include "blit_test_util.h"
 #include "core/filesystem.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "gfx/imagecache.h"
 #include "gfx/sprite.h"
@@ -163,6 +164,41 @@ TEST_F(UnusableFileDeathTest, AnUndecodedBitmapIsToldAsWhatItIs) {
         Sprite_LoadBitmap(&b, u"gfx/gone.bmp", true);
       },
       ::testing::ExitedWithCode(1), Box("Failed to open file:\ngfx/gone.bmp\nexiting application."));
+}
+
+using UnreadablePictureTest = CachesFixture;
+
+// A picture that is there but gives nothing is named once, with what is wrong with it,
+// however often it is asked for again; a caller that does not require it goes on without.
+TEST_F(UnreadablePictureTest, IsNamedOnceWithWhatIsWrong) {
+  ForgetDataFileNotices();
+  const Bytes good = BmpFile(2, 2, 24, [](int, int) { return 0xFF102030u; });
+  Bytes paletteCut = BmpHeaders(2, 2, 8, 0, 200, 54);  // 200 entries announced, none there
+  Bytes rl = "RL";
+  for (uint32_t v : {0u, 4u, 2u, 3u, 0u}) Put16(rl, v);  // 4 x 2, 3 colours, then nothing
+  const struct {
+    const char16_t* name;
+    Bytes bytes;
+    std::string why;
+  } cases[] = {
+      {u"menus\\empty.bmp", "", "the file is empty"},
+      {u"menus\\one.bmp", "B", "the file holds only 1 byte"},
+      {u"menus\\cut.bmp", good.substr(0, 30), "the bitmap ends inside its headers"},
+      {u"menus\\rle.bmp", Rle8Bmp(), "unsupported bitmap, RLE8 compression (only uncompressed bitmaps are read)"},
+      {u"menus\\palette.bmp", paletteCut, "the bitmap ends inside its palette"},
+      {u"menus\\wide.bmp", BmpHeaders(0, 5, 24, 0, 0, 54), "the bitmap's size, 0 x 5, is out of range"},
+      {u"menus\\text.bmp", "hello", "neither a Windows bitmap nor a run-length image"},
+      {u"menus\\bg.rle", rl, "the run-length image is damaged (its tables or codes do not fit)"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = WideToNarrow(c.name);
+    SCOPED_TRACE(name);
+    mfs.Add(c.name, c.bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ImageCache_Get(g_imageCache, c.name, 0x200000, false), nullptr);
+    EXPECT_EQ(ImageCache_Get(g_imageCache, c.name, 0x200000, false), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "dunmar: picture " + name + " cannot be read: " + c.why + "\n");
+  }
 }
 
 // Caches over a file system whose only source is the program's pack, "data.zip", written

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/memsource.h"
+#include "core/notice.h"
 #include "gfx/image.h"
+#include "gfx/imagecache.h"
 #include "gfx/sprite.h"
 
 namespace {
@@ -219,19 +222,45 @@ TEST(ImageBmp, FileEndingEarlyDecodesMissingBytesAsZero) {
 }
 
 // A depth other than 4, 8, 16, 24 or 32 (two-colour pictures are often written with 1 bit)
-// gives no picture, and the reason names the depth, so a stop for the file says so.
-TEST(ImageBmp, UndecodedDepthIsRefusedWithItsDepth) {
+// is not decoded: the cache gives a transparent picture of the header's size, and names
+// the file with its depth once, however often the picture is read again.
+TEST(ImageBmp, UndecodedDepthIsATransparentStandInNamedOnce) {
+  MemoryFileSystem mfs;
+  ImageCache* savedImages = g_imageCache;
+  SpriteDefCache* savedDefs = g_spriteDefCache;
+  Caches_Create(&mfs.fs);
+  g_imageCache->keep = 1;
+  ForgetDataFileNotices();
   for (uint16_t bpp : {1, 2, 7, 64}) {
     SCOPED_TRACE(bpp);
     Bytes b = BmpHeader(3, 2, bpp, 0, 2);
     PutBgrx(b, 0, 0, 0);
     PutBgrx(b, 255, 255, 255);
     b.resize(b.size() + 8 * 8, 0xFF);
-    EXPECT_FALSE(Load(b));
-    EXPECT_EQ(BmpUnsupportedReason(b.data(), b.size()),
-              std::to_string(bpp) + " bits per pixel (only 4, 8, 16, 24 and 32 are read)");
+    const std::string name = "menus\\d" + std::to_string(bpp) + ".bmp";
+    const std::u16string wide(name.begin(), name.end());
+    mfs.Add(wide, b.data(), b.size());
+    EXPECT_EQ(BmpUnsupportedReason(b.data(), b.size()), "");  // not refused
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round) {
+      Image* img = ImageCache_Get(g_imageCache, wide.c_str(), 0, true);
+      ASSERT_NE(img, nullptr);
+      EXPECT_EQ(img->width, 3);
+      EXPECT_EQ(img->height, 2);
+      EXPECT_EQ(img->alphaMap, nullptr);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(img->pixels[i], kKeyColour) << i;
+      ImageCache_Release(g_imageCache, img);
+      ImageCache_PurgeUnused(g_imageCache);  // the next round reads the file again
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string line = "dunmar: picture " + name + " is not decoded: " + std::to_string(bpp) +
+                             " bits per pixel (only 4, 8, 16, 24 and 32 are read); an empty picture of its size "
+                             "stands in\n";
+    EXPECT_EQ(err, line);
   }
-  for (uint16_t bpp : {4, 8, 16, 24, 32}) EXPECT_EQ(BmpUnsupportedReason(BmpHeader(3, 2, bpp).data(), 54), "") << bpp;
+  Caches_Destroy();
+  g_imageCache = savedImages;
+  g_spriteDefCache = savedDefs;
 }
 
 // ---- run-length images ----
