@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "core/ini.h"
 #include "core/text.h"
 #include "platform/services.h"
 
@@ -25,5 +26,14 @@ bool Notice(std::string folded, const std::string& line) {
 
 bool NoticeDataFileOnce(std::u16string_view file, const std::string& line) { return Notice(FoldFileName(file), line); }
 bool NoticeDataFileOnce(std::string_view file, const std::string& line) { return Notice(FoldFileName(file), line); }
+
+bool NoticeIfEmptyIni(const IniFile* ini, std::u16string_view file, const std::string& consequence) {
+  for (const IniSection* section : ini->sections)
+    for (const IniInstance* instance : section->instances)
+      for (const IniKey* key : instance->keys)
+        if (key->values.count > 0) return false;
+  NoticeDataFileOnce(file, plat::Utf8(plat::EscapeControls(file)) + " is empty (no values in it): " + consequence);
+  return true;
+}
 
 void ForgetDataFileNotices() { Noticed().clear(); }

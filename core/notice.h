@@ -14,5 +14,11 @@
 bool NoticeDataFileOnce(std::u16string_view file, const std::string& line);
 bool NoticeDataFileOnce(std::string_view file, const std::string& line);
 
+struct IniFile;
+// For a configuration file that was read but holds no value at all (an emptied file, or
+// one of comments only): the notice "<file> is empty (no values in it): <consequence>".
+// True when the file holds no value (whether or not the notice was given before).
+bool NoticeIfEmptyIni(const IniFile* ini, std::u16string_view file, const std::string& consequence);
+
 // Forgets every file noticed so far (tests run many programs' worth of loads in one).
 void ForgetDataFileNotices();

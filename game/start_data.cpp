@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/ini.h"
+#include "core/notice.h"
 #include "game/game_screen.h"
 #include "game/world_adapter.h"
 #include "gfx/layer.h"
@@ -16,7 +17,10 @@ int32_t GameScreen_LoadStoryStart(GameScreen* game) {
   if (world == nullptr) return 0;
   IniFile ini;
   IniFile_Init(&ini);
-  IniFile_Load(&ini, u"Story\\story.txt");  // a missing file leaves every default
+  // A missing file leaves every default; so does an emptied one, which is named.
+  if (IniFile_Load(&ini, u"Story\\story.txt"))
+    NoticeIfEmptyIni(&ini, u"Story\\story.txt",
+                     "a new game starts at cell 3, 3 of the first level with every value 20");
 
   const char* region = IniFile_GetString(&ini, "", "Region", "Start", 0, 0);
   const char* map = IniFile_GetString(&ini, "", "Map", "Start", 0, 0);

@@ -10,11 +10,13 @@
 #include "core/filesystem.h"
 #include "core/ini.h"
 #include "core/mem.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
 #include "gfx/imagecache.h"
 #include "gfx/sprite.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -72,6 +74,11 @@ int Font_Load(Font* font, const char16_t* name, int doubled) {
     MemFree(text);
     FatalFileError(charsName);
   }
+  // An empty characters file gives the font no glyph at all: every text in it vanishes.
+  // The font goes on like that, but the file is named.
+  if (size == 0 || text[0] == 0)
+    NoticeDataFileOnce(charsName, "characters file " + plat::Utf8(plat::EscapeControls(charsName)) +
+                                      " is empty: texts in its fonts show no characters");
   font->mode = IniFile_GetInt(&ini, 0, "Mode", nullptr, 0, 0);
   font->doColor = IniFile_GetInt(&ini, 0, "DoColor", nullptr, 0, 0);
   font->color = IniFile_GetInt(&ini, 0, "Color", nullptr, 0, 0);

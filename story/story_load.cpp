@@ -6,6 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/ini.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "platform/services.h"
 #include "story/archive.h"
@@ -269,7 +270,20 @@ void StoryWorld_ReadCombatSpriteOffsets(StoryWorld* w) {
 
 void StoryWorld_LoadLevelTriggers(StoryWorld* w, uint32_t level_uid) {
   RecordArchive ar;
-  if (!ar.OpenRead(TriggerPath(w->storyFolder, level_uid).c_str())) return;
+  const std::string path = TriggerPath(w->storyFolder, level_uid);
+  if (!ar.OpenRead(path.c_str())) {
+    // A level without a trigger file has no triggers. One whose file is there but holds
+    // no record archive (an emptied one, say) has none either, but the file is named,
+    // once: the level is entered again and again.
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (StoryReadFile(path, bytes)) why = bytes.empty() ? "is empty" : "holds no record archive";
+    else if (FileFaultNoted(NarrowToWide(path))) why = "is damaged in the data pack";
+    if (!why.empty())
+      NoticeDataFileOnce(path, "trigger file " + plat::Utf8(plat::EscapeControls(NarrowToWide(path))) + " " + why +
+                                   ": the level has no triggers");
+    return;
+  }
   ar.context = w;
   uint32_t count = ar.ReadU32Alt("count");
   for (uint32_t i = 0; i < count && !ar.Failed(); ++i) {

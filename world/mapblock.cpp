@@ -7,6 +7,7 @@
 
 #include "core/fixed.h"
 #include "core/ini.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "gfx/image.h"
 #include "gfx/imagecache.h"
@@ -40,6 +41,9 @@ bool TileParams_Load(StoryWorld* world) {
     IniFile_Destroy(&ini);
     return false;
   }
+  NoticeIfEmptyIni(&ini, u"Story\\tileparams.ini",
+                   "every tile parameter is 0, so every ground cell blocks and every wall, object and tree "
+                   "is an obstacle");
   TileParams& t = g_tileParams;
   TileParams_LoadTable(&ini, "AnimObjs", t.AnimObjs, TileParams::kAnimObjs);
   TileParams_LoadTable(&ini, "Objs", t.Objs, TileParams::kObjs);

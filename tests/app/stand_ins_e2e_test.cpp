@@ -211,4 +211,22 @@ TEST(HeadlessStandIns, APictureThatCannotBeShownIsNamedOnce) {
   RunCases(cases, std::size(cases), "", kMenuPages, "back.png");
 }
 
+TEST(HeadlessStandIns, AnEmptiedCoreFileIsNamedOnce) {
+  const Case cases[] = {
+      {"chars_empty", "fonts/chars.txt", nullptr,
+       "characters file fonts\\chars.txt is empty: texts in its fonts show no characters"},
+      {"story_txt_empty", "Story/story.txt", nullptr,
+       "Story\\story.txt is empty (no values in it): a new game starts at cell 3, 3 of the first level with every "
+       "value 20"},
+      {"tileparams_empty", "Story/tileparams.ini", nullptr,
+       "Story\\tileparams.ini is empty (no values in it): every tile parameter is 0, so every ground cell blocks "
+       "and every wall, object and tree is an obstacle"},
+      {"trg_empty", "Story/00000111.trg", nullptr,
+       "trigger file Story/00000111.trg is empty: the level has no triggers"},
+  };
+  // Into the game on the start level, and closed a little later.
+  RunCases(cases, std::size(cases), "--start-walking", "at 6000 capture walking.png\nat 6100 close\nuntil 7000\n",
+           "walking.png");
+}
+
 }  // namespace
