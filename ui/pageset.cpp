@@ -166,7 +166,7 @@ void UiPage_Enter(UiPage* page) {
     if (c->origin.empty()) {
       c->OnEnter();
     } else {
-      const FatalFileOrigin origin(c->origin);
+      const FatalFileOrigin origin(c->origin, c->origin_line);
       c->OnEnter();
     }
   }
@@ -427,7 +427,7 @@ void UiPageSet_LoadDef(UiPageSet* set, const char16_t* def_name) {
   // A screen opens a page of its set: a layout without pages (a damaged or cut file)
   // would leave a blank screen with no way out.
   if (set->pages.count == 0) {
-    plat::MessageBox(u"The layout file\n" + plat::EscapeControls(used) + u"\nholds no pages.\nexiting application.",
+    plat::MessageBox(u"The layout file\n" + plat::QuoteName(used) + u"\nholds no pages.\nexiting application.",
                      u"Error", plat::MB_OK_ | plat::MB_ICONHAND_);
     plat::Exit(1);
   }
@@ -565,7 +565,10 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
         continue;
     }
     page->controls.Append(c);
-    if (!set->source.empty()) c->origin = u"named in " + set->source + u", line " + UiWiden(std::to_string(number));
+    if (!set->source.empty()) {
+      c->origin = set->source;
+      c->origin_line = number;
+    }
 
     int32_t hotkey = AttrInt(attrs, u"HOTKEY", 0);
     if (hotkey & 1) page->hotkey1 = c;

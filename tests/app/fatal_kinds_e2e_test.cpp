@@ -77,7 +77,7 @@ TEST(HeadlessFatal, APackMemberFailingItsCheckIsToldAsDamaged) {
   EXPECT_EQ(code, 1);
   const std::string written = ReadAll(root / "granary_error.txt");
   EXPECT_EQ(written.rfind("Damaged file in the data pack:\n", 0), 0u) << written;
-  EXPECT_NE(written.find("loading1.rle\nexiting application."), std::string::npos) << written;
+  EXPECT_NE(written.find("loading1.rle\nnamed in title/loading1.spr\nexiting application."), std::string::npos) << written;
   EXPECT_NE(err.find("Damaged file in the data pack:"), std::string::npos) << err;
 }
 
