@@ -243,6 +243,23 @@ TEST(HeadlessDamagedData, AStopNamesTheFileThatHeldTheName) {
        {"Failed to open file:\ntalk\\heroface.spr\\x01 OBJNAME=\n", "named in menus/inv/inv.def, line 3\n",
         "exiting application."},
        {"\x01"}},
+      // A layout's font whose glyph sprite is cut inside its picture's name: told up to the
+      // line of the menu layout that named the font.
+      {"font_spr_cut",
+       [](const fs::path& r) { WriteBytes(r / "fonts" / "font_rpg.spr", "bmp = \"fonts\\font_rp"); },
+       BookScript(), 1,
+       {"Failed to open file:\nfonts\\font_rp\n", "named in fonts\\font_rpg.spr\n",
+        "which is named in fonts/font_rpg.fnt\n", "which is named in menus/main/menu.def, line 53\n",
+        "exiting application."},
+       {}},
+      // The book's first page with the closing quote of its picture's name broken.
+      {"page_img_quote_broken",
+       [](const fs::path& r) {
+         ChangeDataFile(r, "menus\\inv\\inv.def", "IMG=\"menus\\main\\menubg.bmp\"", "IMG=\"menus\\main\\menubg.bmp\x01");
+       },
+       BookScript(), 1,
+       {"menus\\main\\menubg.bmp\\x01 ALIGN=\n", "named in menus/inv/inv.def, line 2\n", "exiting application."},
+       {"\x01"}},
       // Empty entries in the graphics list's character parts.
       {"gfx_list_empty_names",
        [](const fs::path& r) {
