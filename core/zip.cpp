@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "core/mem.h"
 #include "core/text.h"
 #include "platform/files.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -305,18 +307,8 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
   if (r->uncompressed_left == 0 && r->crc != r->expected_crc) {
     // Told as what it is here and in a fatal stop for the member; the caller only learns
     // that the member could not be read.
-    // The name comes from the pack: control bytes are shown escaped.
-    std::string shown;
-    for (const char* p = r->name != nullptr ? r->name : "?"; *p != 0; ++p) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c < 0x20 || c == 0x7F) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        shown += hex;
-      } else {
-        shown.push_back(static_cast<char>(c));
-      }
-    }
+    // The name comes from the pack: quoted as every name from data is.
+    const std::string shown = plat::QuoteNameA(r->name != nullptr ? r->name : "?");
     std::fprintf(stderr, "dunmar: the data pack member %s fails its CRC-32 check (the pack is damaged)\n",
                  shown.c_str());
     return Damaged(r);

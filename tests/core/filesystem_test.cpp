@@ -9,6 +9,7 @@
 #include "core/fatal.h"
 #include "core/filesystem.h"
 #include "core/memsource.h"
+#include "core/text.h"
 #include "core/mem.h"
 #include "core_fixture.h"
 
@@ -193,6 +194,21 @@ TEST_F(Fs, LooseStreamsAndADamagedMember) {
   std::string got;
   EXPECT_EQ(Load(u"bad.bin", &got), 1);  // a read error in the pack: no source loaded it
   EXPECT_EQ(FileSystem_OpenFile(&fs_, u"missing"), nullptr);
+}
+
+// The name of a member that fails its check comes from the pack: the terminal gets it
+// quoted, its control bytes escaped and kept on its line.
+TEST_F(Fs, ADamagedMemberIsToldWithItsNameQuoted) {
+  const std::string name = std::string("fx/\x9b\n\x1b[2J.bin");
+  std::string pack = Pack({{name, std::string(100, 'b')}});
+  pack[30 + name.size() + 50] = 'X';  // member data no longer matches its CRC
+  WriteNative(program_ / "data.zip", pack);
+  Mount();
+  std::string got;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Load(NarrowToWide(name), &got), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "dunmar: the data pack member fx/\\x9b\\x0a\\x1b[2J.bin fails its CRC-32 check (the pack is damaged)\n");
 }
 
 TEST(StreamReader, LittleEndianValuesAcrossRefills) {
