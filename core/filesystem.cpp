@@ -2,11 +2,15 @@
 // buffered readers.
 #include "core/filesystem.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "core/fatal.h"
 #include "core/text.h"
 #include "core/zip.h"
 #include "platform/files.h"
+#include "platform/services.h"
 
 FileSystem* g_fileSystem = nullptr;
 
@@ -108,8 +112,28 @@ ZipPackSource::~ZipPackSource() {
 int ZipPackSource::MountPath(std::u16string_view p) {
   if (archive) ZipArchive_Close(archive);
   path = p;
-  archive = ZipArchive_Open(path);
-  return archive ? FS_OK : FS_CANNOT_OPEN;
+  std::string why;
+  archive = ZipArchive_Open(path, &why);
+  if (archive) {
+    ClearDataPackProblem();
+    return FS_OK;
+  }
+  // The game goes on without the pack, finding only loose files; a pack that is there
+  // but unreadable is said at once, and again by a stop for a file it should have held.
+  const size_t cut = path.find_last_of(u"/\\");
+  const std::u16string pack = cut == std::u16string::npos ? path : path.substr(cut + 1);
+  const std::string quoted = plat::QuoteNameA(WideToNarrow(pack));
+  ClearDataPackProblem();
+  if (why == "it is not there") {
+    plat::DebugOutput("the data pack " + quoted + " is not there: only loose files are read\n");
+  } else {
+    const std::string line = "the data pack " + quoted + " could not be read: " + why;
+    plat::DebugOutput(line + "\n");
+    NoteDataPackProblem(NarrowToWide(line));
+    std::fprintf(stderr, "dunmar: %s\n", line.c_str());
+    std::fflush(stderr);
+  }
+  return FS_CANNOT_OPEN;
 }
 
 int ZipPackSource::Mount(int kind) {

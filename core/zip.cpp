@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "core/mem.h"
 #include "core/text.h"
 #include "platform/files.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -83,19 +85,32 @@ ZipArchive::~ZipArchive() {
   if (file) std::fclose(file);
 }
 
-ZipArchive* ZipArchive_OpenFile(std::FILE* file) {
-  if (!file) return nullptr;
+ZipArchive* ZipArchive_OpenFile(std::FILE* file, std::string* why) {
+  std::string unused;
+  std::string& reason = why ? *why : unused;
+  reason.clear();
+  if (!file) {
+    reason = "it cannot be opened";
+    return nullptr;
+  }
   auto* a = new ZipArchive;
   a->file = file;
-  auto fail = [a]() -> ZipArchive* { delete a; return nullptr; };
-  if (std::fseek(file, 0, SEEK_END) != 0) return fail();
+  auto fail = [a, &reason](const char* what) -> ZipArchive* {
+    reason = what;
+    delete a;
+    return nullptr;
+  };
+  constexpr const char* kUnreadable = "it cannot be read";
+  constexpr const char* kDamaged = "its directory is damaged";
+  if (std::fseek(file, 0, SEEK_END) != 0) return fail(kUnreadable);
   long end = std::ftell(file);
-  if (end < 0) return fail();
+  if (end < 0) return fail(kUnreadable);
   a->file_size = static_cast<uint64_t>(end);
+  if (a->file_size == 0) return fail("it is empty");
   int64_t eocd = FindEndRecord(file, a->file_size);
-  if (eocd < 0) return fail();
+  if (eocd < 0) return fail("its directory is missing (the file is cut short, or is no zip file)");
   uint8_t rec[kEndRecordSize];
-  if (!ReadAt(file, static_cast<uint64_t>(eocd), rec, sizeof rec)) return fail();
+  if (!ReadAt(file, static_cast<uint64_t>(eocd), rec, sizeof rec)) return fail(kUnreadable);
   uint16_t disk = U16(rec + 4), dir_disk = U16(rec + 6);
   uint16_t entries_here = U16(rec + 8), entries_total = U16(rec + 10);
   a->directory_size = U32(rec + 12);
@@ -103,14 +118,15 @@ ZipArchive* ZipArchive_OpenFile(std::FILE* file) {
   a->comment_length = U16(rec + 20);
   a->entry_count = entries_total;
   a->end_record_position = static_cast<uint64_t>(eocd);
-  if (disk != 0 || dir_disk != 0 || entries_here != entries_total) return fail();
+  if (disk != 0 || dir_disk != 0 || entries_here != entries_total) return fail(kDamaged);
   uint64_t dir_end = static_cast<uint64_t>(a->directory_offset) + a->directory_size;
-  if (a->end_record_position < dir_end) return fail();
+  if (a->end_record_position < dir_end) return fail(kDamaged);
   a->bytes_before = a->end_record_position - dir_end;
 
   // The whole directory, then every entry checked to lie inside it.
   uint8_t* dir = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(a->directory_size) + 1));
   bool ok = ReadAt(file, a->directory_offset + a->bytes_before, dir, a->directory_size);
+  const char* problem = ok ? kDamaged : kUnreadable;
   uint64_t pos = 0;
   a->entries.reserve(entries_total);
   for (uint32_t i = 0; ok && i < entries_total; ++i) {
@@ -137,13 +153,18 @@ ZipArchive* ZipArchive_OpenFile(std::FILE* file) {
     pos = next;
   }
   MemFree(dir);
-  if (!ok) return fail();
+  if (!ok) return fail(problem);
   a->current_entry = a->entries.empty() ? -1 : 0;
   return a;
 }
 
-ZipArchive* ZipArchive_Open(std::u16string_view path) {
-  return ZipArchive_OpenFile(plat::OpenFile(path, "rb"));
+ZipArchive* ZipArchive_Open(std::u16string_view path, std::string* why) {
+  std::FILE* file = plat::OpenFile(path, "rb");
+  if (!file && why) {
+    *why = plat::FileExists(path) ? "it cannot be opened" : "it is not there";
+    return nullptr;
+  }
+  return ZipArchive_OpenFile(file, why);
 }
 
 int ZipArchive_Close(ZipArchive* archive) {
@@ -286,18 +307,8 @@ int ZipMember_Read(ZipMemberReader* r, void* buffer, uint32_t count) {
   if (r->uncompressed_left == 0 && r->crc != r->expected_crc) {
     // Told as what it is here and in a fatal stop for the member; the caller only learns
     // that the member could not be read.
-    // The name comes from the pack: control bytes are shown escaped.
-    std::string shown;
-    for (const char* p = r->name != nullptr ? r->name : "?"; *p != 0; ++p) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c < 0x20 || c == 0x7F) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        shown += hex;
-      } else {
-        shown.push_back(static_cast<char>(c));
-      }
-    }
+    // The name comes from the pack: quoted as every name from data is.
+    const std::string shown = plat::QuoteNameA(r->name != nullptr ? r->name : "?");
     std::fprintf(stderr, "dunmar: the data pack member %s fails its CRC-32 check (the pack is damaged)\n",
                  shown.c_str());
     return Damaged(r);

@@ -68,10 +68,11 @@ class ZipArchive {
   std::unordered_map<std::string, int32_t> index;  // folded name -> first entry of that name
 };
 
-// Opens an archive at a device path (platform/files.h); null when it is not usable.
-ZipArchive* ZipArchive_Open(std::u16string_view path);
+// Opens an archive at a device path (platform/files.h); null when it is not usable, and
+// then `why` (when given) says what is wrong with it, e.g. "it is empty".
+ZipArchive* ZipArchive_Open(std::u16string_view path, std::string* why = nullptr);
 // Opens an archive from an already open file (taken over; closed with the archive).
-ZipArchive* ZipArchive_OpenFile(std::FILE* file);
+ZipArchive* ZipArchive_OpenFile(std::FILE* file, std::string* why = nullptr);
 int ZipArchive_Close(ZipArchive* archive);
 int ZipArchive_LocateFile(ZipArchive* archive, std::string_view name);
 int ZipArchive_OpenCurrentFile(ZipArchive* archive);

@@ -73,7 +73,7 @@ bool LineTaken(int32_t when, int32_t mask) { return when == PLAY_ALWAYS || (when
 // file has it.
 bool LoadScript(IniFile* ini, const char16_t* folder, const std::string& name) {
   if (!ActionPlayer_IsSafeName(name)) {
-    plat::DebugOutput("ActionPlayer: refused script name \"" + name + "\"\n");
+    plat::DebugOutput("ActionPlayer: refused script name \"" + plat::QuoteNameA(name) + "\"\n");
     return false;
   }
   std::u16string file = folder;
@@ -328,7 +328,7 @@ void ActionPlayer_StartEffect(ActionPlayer* player, int32_t actionIndex, int32_t
   e.type = k.Int("Type", EFFECT_PIXELWAVE);
   // The pictures an effect loads are named by its script (or are the defaults of keys a
   // damaged script lacks): a stop for one of them names the script too.
-  const FatalFileOrigin origin(u"while reading effects\\" + NarrowToWide(e.name) + u".txt");
+  const FatalFileOrigin origin(u"effects\\" + NarrowToWide(e.name) + u".txt", 0, FatalFileOrigin::kReading);
   switch (e.type) {
     case EFFECT_PARTICLESYS:
     case EFFECT_PARTICLESYSX:
@@ -357,7 +357,7 @@ void ActionPlayer_StartEffect(ActionPlayer* player, int32_t actionIndex, int32_t
       break;
     default:
       // An unknown type creates nothing and must not hold its action: finished at once.
-      plat::DebugOutput("ActionPlayer: effect \"" + e.name + "\" has unknown type " + std::to_string(e.type) +
+      plat::DebugOutput("ActionPlayer: effect \"" + plat::QuoteNameA(e.name) + "\" has unknown type " + std::to_string(e.type) +
                         "\n");
       e.state = kEntryDone;
       break;
@@ -445,7 +445,7 @@ void ActionPlayer_UpdateActions(ActionPlayer* player) {
       continue;  // the next action now sits at this index
     }
     if (a.frame - a.lastScheduledFrame >= kActionWatchdogFrames) {
-      plat::DebugOutput("ActionPlayer: action \"" + a.name + "\" still running after " + std::to_string(a.frame) +
+      plat::DebugOutput("ActionPlayer: action \"" + plat::QuoteNameA(a.name) + "\" still running after " + std::to_string(a.frame) +
                         " frames; ended\n");
       ActionPlayer_RemoveAction(player, ai);
       continue;

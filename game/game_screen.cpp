@@ -349,7 +349,7 @@ void GameScreen_SetPlayTimeCounting(GameScreen* game, int32_t flag) { game->coun
 
 void GameScreen_SwitchState(GameScreen* game, const char* name, intptr_t argument) {
   if (name != nullptr && GameState_NumberOfName(name) == STATE_NONE) {
-    Report(std::string("No game state is named \"") + name + "\": the current state stays");
+    Report("No game state is named \"" + plat::QuoteNameA(name) + "\": the current state stays");
     return;
   }
   Screen_SwitchState(game, name, argument);
@@ -434,7 +434,7 @@ void GameScreen::LoadLevel() {
 
   const std::string region = RegionName(level);
   if (has_last_region && last_region != region && !input_lock) {
-    if (!StoryWorld_Autosave(world)) Report("The autosave on entering region \"" + region + "\" failed");
+    if (!StoryWorld_Autosave(world)) Report("The autosave on entering region \"" + plat::QuoteNameA(region) + "\" failed");
   }
   last_region = region;
   has_last_region = true;

@@ -68,6 +68,8 @@ int Font_Load(Font* font, const char16_t* name, int doubled) {
   const char* chars = IniFile_GetString(&ini, "", "Chars", nullptr, 0, 0);
   if (!chars || !chars[0]) FatalFileError(fnt);
   const std::u16string charsName = NarrowToWide(chars);
+  // A stop for the character list or the glyph sprite says which font file named it.
+  const FatalFileOrigin origin(fnt);
   uint8_t* text = nullptr;
   uint32_t size = 0;
   if (!g_fileSystem || FileSystem_ReadWholeFile(g_fileSystem, charsName, &text, &size) != FS_OK || !text) {

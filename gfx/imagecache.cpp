@@ -301,8 +301,10 @@ SpriteDef* SpriteDefCache_Get(SpriteDefCache* cache, const char16_t* name, uint3
   // Null with `fatal` set: the file was there (a missing one has ended the program) but
   // no picture could be had. A required definition then ends the program, naming the
   // picture when there is one, else the definition itself.
-  if (!def && fatal && name)
+  if (!def && fatal && name) {
+    const FatalFileOrigin origin(std::u16string_view(name, WcsLen(name)));
     FatalFileError(missing.empty() ? std::u16string_view(name, WcsLen(name)) : std::u16string_view(missing));
+  }
   return def;
 }
 

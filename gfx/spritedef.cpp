@@ -129,6 +129,8 @@ SpriteDef* SpriteDef_ParseSprText(const char* text, size_t size, const std::u16s
   const char* bmp = IniFile_GetString(&ini, nullptr, "bmp", nullptr, 0, 0);
   if (missingImage) missingImage->clear();
   if (bmp) {
+    // A stop for the picture says which definition named it.
+    const FatalFileOrigin origin(sprName);
     std::u16string name = NarrowToWide(bmp);
     def->image = ImageCache_Get(g_imageCache, name.c_str(), loadFlags, false);
     if (!def->image) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/device.h"
@@ -48,8 +49,75 @@ std::string Utf8(std::u16string_view w) {
   return out;
 }
 
-void DebugOutput(const std::string& text) {
+namespace {
+bool IsControl(uint32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
+template <class Out>
+void PutEscape(Out& out, uint32_t c) {
+  static const char hex[] = "0123456789abcdef";
+  out.push_back('\\');
+  out.push_back('x');
+  out.push_back(hex[(c >> 4) & 0xF]);
+  out.push_back(hex[c & 0xF]);
+}
+
+// The length of the well-formed UTF-8 sequence at `s[at]` and its code point; 0 when the
+// bytes there are not one.
+size_t Utf8Sequence(const std::string& s, size_t at, uint32_t* cp) {
+  const auto b = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t lead = b(at);
+  size_t n = 0;
+  uint32_t c = 0, least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) n = 2, c = lead & 0x1F, least = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF) n = 3, c = lead & 0x0F, least = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4) n = 4, c = lead & 0x07, least = 0x10000;
+  else return 0;
+  if (at + n > s.size()) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(at + i) & 0xC0) != 0x80) return 0;
+    c = c << 6 | (b(at + i) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *cp = c;
+  return n;
+}
+
+// A debug line as the terminal may see it: control characters other than line feeds and
+// tabs, and bytes that are not UTF-8, as \xNN.
+std::string SafeDebugText(const std::string& text) {
+  bool plain = true;
+  for (char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c >= 0x7F) plain = false;
+  }
+  if (plain) return text;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c < 0x80) {
+      if (c == '\n' || c == '\t' || !IsControl(c)) out.push_back(static_cast<char>(c));
+      else PutEscape(out, c);
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t n = Utf8Sequence(text, i, &cp);
+    if (n == 0) {
+      PutEscape(out, c);
+      ++i;
+    } else {
+      if (IsControl(cp)) PutEscape(out, cp);
+      else out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void DebugOutput(const std::string& raw) {
   static const bool to_stderr = std::getenv("GRANARY_DEBUG") != nullptr;
+  const std::string text = SafeDebugText(raw);
   if (to_stderr) std::fputs(text.c_str(), stderr);
   Services& v = V();
   std::lock_guard<std::mutex> lock(v.mu);
@@ -65,26 +133,53 @@ void ClearDebugLog() {
 
 std::u16string EscapeControls(std::u16string_view text) {
   std::u16string out;
+  out.reserve(text.size());
   for (char16_t c : text) {
-    if ((c < 0x20 && c != u'\n') || c == 0x7F) {
-      static const char16_t hex[] = u"0123456789ABCDEF";
-      out += u"\\x";
-      out.push_back(hex[(c >> 4) & 0xF]);
-      out.push_back(hex[c & 0xF]);
-    } else {
-      out.push_back(c);
-    }
+    if (c != u'\n' && IsControl(c)) PutEscape(out, c);
+    else out.push_back(c);
   }
   return out;
 }
 
-int MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+std::u16string QuoteName(std::u16string_view name) {
+  size_t keep = name.size();
+  const bool cut = keep > kQuotedNameKeep;
+  if (cut) {
+    keep = kQuotedNameKeep;
+    // A surrogate pair stays whole or goes whole.
+    if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) --keep;
+  }
+  std::u16string out;
+  out.reserve(keep + 40);
+  for (size_t i = 0; i < keep; ++i) {
+    if (IsControl(name[i])) PutEscape(out, name[i]);
+    else out.push_back(name[i]);
+  }
+  if (cut) {
+    const std::string total = std::to_string(name.size());
+    out += u"... (cut, ";
+    out.append(total.begin(), total.end());
+    out += u" characters in all)";
+  }
+  return out;
+}
+
+std::string QuoteNameA(std::string_view name) {
+  std::u16string wide(name.size(), u'\0');
+  for (size_t i = 0; i < name.size(); ++i) wide[i] = static_cast<unsigned char>(name[i]);
+  return Utf8(QuoteName(wide));
+}
+
+int MessageBox(const std::u16string& raw_text, const std::u16string& raw_caption, uint32_t flags) {
+  // The box shows what the terminal and the error file show: no control character raw.
+  const std::u16string text = EscapeControls(raw_text);
+  const std::u16string caption = EscapeControls(raw_caption);
   V().boxes.push_back(RecordedMessageBox{text, caption, flags});
   // Every box also reaches the terminal: a run without a window has no other place to
   // show it, and a box in the window may be closed unread.
-  std::string line = Utf8(EscapeControls(text));
+  std::string line = Utf8(text);
   for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 3)) line.replace(at, 1, "\n  ");
-  std::fprintf(stderr, "dunmar: [%s] %s\n", Utf8(EscapeControls(caption)).c_str(), line.c_str());
+  std::fprintf(stderr, "dunmar: [%s] %s\n", Utf8(caption).c_str(), line.c_str());
   std::fflush(stderr);
   return GetBackend()->ShowMessageBox(text, caption, flags);
 }

@@ -10,7 +10,9 @@
 namespace plat {
 
 // Debugger output: a line of narrow text (the caller supplies any newline). Written to
-// stderr when GRANARY_DEBUG is set in the environment; the last 64 KB are kept.
+// stderr when GRANARY_DEBUG is set in the environment; the last 64 KB are kept. Control
+// characters other than line feeds and tabs, and bytes that are not UTF-8, are kept as
+// \xNN, so that nothing taken from data reaches the terminal raw.
 void DebugOutput(const std::string& text);
 const std::string& DebugLog();
 void ClearDebugLog();
@@ -67,9 +69,20 @@ void SetFatalWriter(FatalWriter writer);
 // The text that is about to be shown and written: the writer has it already.
 void NoteFatalWritten(const std::u16string& text);
 
-// Control characters (other than line feeds) as \xNN, so that a name read out of a
+// Control characters (C0 other than line feeds, DEL, and C1 U+0080 to U+009F, which
+// bytes 0x80 to 0x9F widen to) as \xNN in lowercase hex, so that a name read out of a
 // damaged file cannot garble what is shown or written.
 std::u16string EscapeControls(std::u16string_view text);
+
+// The longest stretch of a quoted name that a message shows, in characters of the name.
+constexpr size_t kQuotedNameKeep = 120;
+// A name taken from data as a message quotes it: every control character escaped (line
+// feeds and carriage returns too, so a name never starts a line of its own) and a name
+// longer than kQuotedNameKeep characters cut there, with a mark that it was cut:
+// "<first 120 characters>... (cut, 100103 characters in all)".
+std::u16string QuoteName(std::u16string_view name);
+// The same for an 8-bit name (its bytes widened as they are), as UTF-8 for a debug line.
+std::string QuoteNameA(std::string_view name);
 // UTF-8 of wide text, for the terminal and the window system.
 std::string Utf8(std::u16string_view text);
 

@@ -48,9 +48,10 @@ class UiControl {
   int32_t z = 0;
   int32_t noheight = 0;
   std::optional<std::u16string> objname;
-  // Where the layout wrote it ("named in FILE, line N"; empty when unknown): the pictures
-  // it loads are named there.
+  // Where the layout wrote it (the layout file, empty when unknown, and its line): the
+  // pictures it loads are named there.
   std::u16string origin;
+  int32_t origin_line = 0;
   UiPage* page = nullptr;
   int32_t enabled = 1;
   int32_t visible = 1;

@@ -1,5 +1,6 @@
 #include "ui/pageset.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,13 +161,17 @@ void UiPage_SetImage(UiPage* page, const char16_t* name) {
 }
 
 void UiPage_Enter(UiPage* page) {
-  if (page->image_name && !page->background) page->background = UiGfx_LoadBackground(*page->image_name);
+  if (page->image_name && !page->background) {
+    std::optional<FatalFileOrigin> origin;
+    if (!page->origin.empty()) origin.emplace(page->origin, page->origin_line);
+    page->background = UiGfx_LoadBackground(*page->image_name);
+  }
   for (UiControl* c : page->controls) c->focused = 0;
   for (UiControl* c : page->controls) {
     if (c->origin.empty()) {
       c->OnEnter();
     } else {
-      const FatalFileOrigin origin(c->origin);
+      const FatalFileOrigin origin(c->origin, c->origin_line);
       c->OnEnter();
     }
   }
@@ -427,7 +432,7 @@ void UiPageSet_LoadDef(UiPageSet* set, const char16_t* def_name) {
   // A screen opens a page of its set: a layout without pages (a damaged or cut file)
   // would leave a blank screen with no way out.
   if (set->pages.count == 0) {
-    plat::MessageBox(u"The layout file\n" + plat::EscapeControls(used) + u"\nholds no pages.\nexiting application.",
+    plat::MessageBox(u"The layout file\n" + plat::QuoteName(used) + u"\nholds no pages.\nexiting application.",
                      u"Error", plat::MB_OK_ | plat::MB_ICONHAND_);
     plat::Exit(1);
   }
@@ -436,6 +441,7 @@ void UiPageSet_LoadDef(UiPageSet* set, const char16_t* def_name) {
 void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
   std::u16string page_align = u"LEFT", page_font = u"font1";
   int32_t page_width = -1;
+  int32_t page_font_line = 0;
   int32_t counter = 1;
   UiPage* page = nullptr;
   UiSelection* selection = nullptr;
@@ -465,8 +471,11 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
       page = new UiPage;
       UiPage_Init(page, set, AttrStr(attrs, u"NAME", u"unnamed"));
       if (auto img = AttrOpt(attrs, u"IMG")) page->image_name = *img;
+      page->origin = set->source;
+      page->origin_line = number;
       page_align = AttrStr(attrs, u"ALIGN", u"LEFT");
       page_font = AttrStr(attrs, u"FONT", u"font1");
+      page_font_line = FindAttr(attrs, u"FONT") ? number : 0;
       page_width = AttrInt(attrs, u"WIDTH", -1);
       counter = 1;
       set->pages.Append(page);
@@ -488,7 +497,14 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
     std::u16string title = TitleText(AttrStr(attrs, u"TITLE", u""));
     std::u16string var_name = AttrStr(attrs, u"VAR", u"");
     auto objname = AttrOpt(attrs, u"OBJNAME");
-    auto font = [&]() { return UiPageSet_GetFont(set, font_name); };
+    // A stop for a font says which line of the layout named it (the page's font is named
+    // on its PAGE line, or nowhere when it is the default).
+    const int32_t font_line = FindAttr(attrs, u"FONT") ? number : page_font_line;
+    auto font = [&]() {
+      std::optional<FatalFileOrigin> origin;
+      if (!set->source.empty() && font_line > 0) origin.emplace(set->source, font_line);
+      return UiPageSet_GetFont(set, font_name);
+    };
     auto var = [&]() { return UiPageSet_VarRef(set, var_name.c_str()); };
 
     UiControl* c = nullptr;
@@ -565,7 +581,10 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
         continue;
     }
     page->controls.Append(c);
-    if (!set->source.empty()) c->origin = u"named in " + set->source + u", line " + UiWiden(std::to_string(number));
+    if (!set->source.empty()) {
+      c->origin = set->source;
+      c->origin_line = number;
+    }
 
     int32_t hotkey = AttrInt(attrs, u"HOTKEY", 0);
     if (hotkey & 1) page->hotkey1 = c;

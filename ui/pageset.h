@@ -57,6 +57,9 @@ struct UiVariable {
 struct UiPage {
   std::u16string name;
   std::optional<std::u16string> image_name;
+  // The layout file and line that name the page's picture (file empty when unknown).
+  std::u16string origin;
+  int32_t origin_line = 0;
   Image* background = nullptr;  // from the image cache while the page is entered
   UiPageSet* set = nullptr;
   DynArray<UiControl*> controls;

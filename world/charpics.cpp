@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/text.h"
 #include "gfx/image.h"
 #include "gfx/imagecache.h"
@@ -122,6 +123,8 @@ Sprite* BuildWalkSheet(StoryWorld* w, SpriteLayer* layer, uint32_t premade, uint
                        uint32_t head, uint32_t hair, int full) {
   full = full ? 1 : 0;
   const WalkSheetSource src = WalkSheetSourceOf(w, premade, body, head, hair);
+  // The bitmaps' names are made of the lists' entries: a stop for one says so.
+  const FatalFileOrigin origin(u"gfx.ini");
   if (src.premade) {
     if (src.files.empty()) {
       Sprite* blank = BlankSheet(full ? kFullHeight : kStandHeight);

@@ -22,7 +22,9 @@ namespace {
 void LoadFont(IniFile* ini, Font* font, const char* key) {
   const char* name = IniFile_GetString(ini, nullptr, key, "fonts", 0, 0);
   if (!name || !*name) FatalGfx(std::string("names no font \"") + key + "\" in [fonts].");
-  // A named font that is missing is fatal through the font loader, naming its file.
+  // A named font that is missing is fatal through the font loader, naming its file, and
+  // the list that named the font.
+  const FatalFileOrigin origin(u"gfx.ini");
   Font_Load(font, NarrowToWide(name).c_str(), 0);
 }
 

@@ -69,6 +69,23 @@ std::string FightScript() {
   return s + "at 28000 close\nuntil 29000\n";
 }
 
+// From the title to the main menu's character selection, then the game closed.
+std::string CharacterSelectionScript() {
+  return "at 5000 pen down 158 72\nat 5050 pen up 158 72\nat 7000 close\nuntil 8000\n";
+}
+
+// A data file of the demo with `from` changed to `to` (once), written loose into `root`.
+void ChangeDataFile(const fs::path& root, const char* name, const std::string& from, const std::string& to) {
+  std::string text = DataFile(root, name);
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << name << ":\n" << text;
+  text.replace(at, from.size(), to);
+  std::string path = name;
+  for (char& ch : path)
+    if (ch == '\\') ch = '/';
+  WriteBytes(root / path, text);
+}
+
 // Opens the hero's book, waits, closes it and the game.
 std::string BookScript() {
   return "at 5100 key down 194\nat 5150 key up 194\nat 7000 key down 193\nat 7050 key up 193\n"
@@ -82,13 +99,16 @@ struct Case {
   int code;
   std::vector<std::string> wanted;    // in "granary_error.txt", in order
   std::vector<std::string> unwanted;  // anywhere in it or in the output
+  bool walking = true;                // started into walking; else at the title, `script` as it is
 };
 
 void RunCase(const Case& c) {
   SCOPED_TRACE(c.name);
   const fs::path dir = e2e::RunFolder(std::string("e2e_damaged_") + c.name);
   c.damage(dir / "root");
-  EXPECT_EQ(e2e::RunHeadless(dir, "--start-walking", "run.txt", e2e::PastTheStoryteller(c.script)), c.code);
+  EXPECT_EQ(c.walking ? e2e::RunHeadless(dir, "--start-walking", "run.txt", e2e::PastTheStoryteller(c.script))
+                      : e2e::RunHeadless(dir, "", "run.txt", c.script),
+            c.code);
   const std::string written = e2e::ReadAll(dir / "root" / "granary_error.txt");
   const std::string out = e2e::ReadAll(dir / "out.txt");
   size_t at = 0;
@@ -190,6 +210,76 @@ TEST(HeadlessDamagedData, AStopNamesTheDamagedFile) {
       {"marker_1bit",
        [](const fs::path& r) { WriteBytes(r / "combat" / "left_mark.bmp", OneBitBmp()); },
        FightScript(), 0, {}, {"Unsupported bitmap file", "Failed to open file", "exiting application."}},
+  };
+  for (const Case& c : cases) RunCase(c);
+}
+
+// A name read out of a damaged file is told with the file that held it, and the files
+// that named that one, up to the layout or list that started the reading.
+TEST(HeadlessDamagedData, AStopNamesTheFileThatHeldTheName) {
+  const Case cases[] = {
+      // A sprite definition of the character selection, cut inside its picture's name.
+      {"spr_cut",
+       [](const fs::path& r) { WriteBytes(r / "menus" / "main" / "played1.spr", "bmp = \"menus\\main\\playe"); },
+       CharacterSelectionScript(), 1,
+       {"Failed to open file:\nmenus\\main\\playe\n", "named in menus\\main\\played1.spr\n",
+        "which is named in menus/main/menu.def, line 130\n", "exiting application."},
+       {}, false},
+      // The storyteller's talk background with an empty picture name.
+      {"spr_empty_bmp",
+       [](const fs::path& r) { WriteBytes(r / "talk" / "talkbg2b.spr", "bmp = \"\"\nDefFlags = TRANS_COLOR\n"); },
+       BookScript(), 1, {"Failed to open file:\ntalk/\n", "named in talk/talkbg2b.spr\n", "exiting application."}, {}},
+      // A font file cut inside the name of its character list.
+      {"fnt_cut",
+       [](const fs::path& r) { WriteBytes(r / "fonts" / "font1.fnt", "; pixel font font1, 2 frame(s)\nChars = \"font"); },
+       BookScript(), 1, {"Failed to open file:\nfont\n", "named in fonts/font1.fnt\n", "exiting application."}, {}},
+      // The book's layout with the closing quote of a sprite name turned into another byte:
+      // the name runs on over the rest of the line.
+      {"def_quote_broken",
+       [](const fs::path& r) {
+         ChangeDataFile(r, "menus\\inv\\inv.def", "SPR=\"talk\\heroface.spr\"", "SPR=\"talk\\heroface.spr\x01");
+       },
+       BookScript(), 1,
+       {"Failed to open file:\ntalk\\heroface.spr\\x01 OBJNAME=\n", "named in menus/inv/inv.def, line 3\n",
+        "exiting application."},
+       {"\x01"}},
+      // A layout's font whose glyph sprite is cut inside its picture's name: told up to the
+      // line of the menu layout that named the font.
+      {"font_spr_cut",
+       [](const fs::path& r) { WriteBytes(r / "fonts" / "font_rpg.spr", "bmp = \"fonts\\font_rp"); },
+       BookScript(), 1,
+       {"Failed to open file:\nfonts\\font_rp\n", "named in fonts\\font_rpg.spr\n",
+        "which is named in fonts/font_rpg.fnt\n", "which is named in menus/main/menu.def, line 53\n",
+        "exiting application."},
+       {}},
+      // The book's first page with the closing quote of its picture's name broken.
+      {"page_img_quote_broken",
+       [](const fs::path& r) {
+         ChangeDataFile(r, "menus\\inv\\inv.def", "IMG=\"menus\\main\\menubg.bmp\"", "IMG=\"menus\\main\\menubg.bmp\x01");
+       },
+       BookScript(), 1,
+       {"menus\\main\\menubg.bmp\\x01 ALIGN=\n", "named in menus/inv/inv.def, line 2\n", "exiting application."},
+       {"\x01"}},
+      // Empty entries in the graphics list's character parts.
+      {"gfx_list_empty_names",
+       [](const fs::path& r) {
+         ChangeDataFile(r, "gfx.ini", "npcbody = \"body_0\", \"body_1\"", "npcbody = \"\", \"\"");
+         ChangeDataFile(r, "gfx.ini", "npcpremade = \"hero1\"", "npcpremade = \"\"");
+       },
+       BookScript(), 1, {"Failed to open file:\nnpc/walk_parts/.bmp\n", "named in gfx.ini\n", "exiting application."},
+       {}},
+      // The effect script's spark picture definition, cut inside its picture's name.
+      {"effect_spr_cut", [](const fs::path& r) { WriteBytes(r / "fx" / "spark.spr", "bmp = \"fx\\spa"); },
+       FightScript(), 1,
+       {"Failed to open file:\nfx\\spa\n", "named in fx\\spark.spr\n", "while reading effects\\sparks.txt\n",
+        "exiting application."},
+       {}},
+      // A font name holding a C1 control byte: told escaped, never raw on the terminal or
+      // in the error file.
+      {"gfx_font_control_byte",
+       [](const fs::path& r) { ChangeDataFile(r, "gfx.ini", "genfont = \"genfont\"", "genfont = \"genfont\x9b\""); },
+       BookScript(), 1, {"Failed to open file:\nfonts/genfont\\x9b.fnt\n", "named in gfx.ini\n", "exiting application."},
+       {"\x9b"}},
   };
   for (const Case& c : cases) RunCase(c);
 }

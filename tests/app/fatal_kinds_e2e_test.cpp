@@ -77,8 +77,38 @@ TEST(HeadlessFatal, APackMemberFailingItsCheckIsToldAsDamaged) {
   EXPECT_EQ(code, 1);
   const std::string written = ReadAll(root / "granary_error.txt");
   EXPECT_EQ(written.rfind("Damaged file in the data pack:\n", 0), 0u) << written;
-  EXPECT_NE(written.find("loading1.rle\nexiting application."), std::string::npos) << written;
+  EXPECT_NE(written.find("loading1.rle\nnamed in title/loading1.spr\nexiting application."), std::string::npos) << written;
   EXPECT_NE(err.find("Damaged file in the data pack:"), std::string::npos) << err;
+}
+
+// A data pack cut short stops the game for the first file it should have held, and both
+// the mount and the stop say the pack is the cause.
+TEST(HeadlessFatal, ACutDataPackIsToldAsTheCause) {
+  const std::string pack = ReadAll(fs::path(DEMO_DIR) / "data.zip");
+  ASSERT_GT(pack.size(), 2u);
+  const std::string missing_dir = "its directory is missing (the file is cut short, or is no zip file)";
+  const struct {
+    const char* what;
+    size_t keep;  // bytes of the pack kept
+    std::string why;
+  } cases[] = {
+      {"0 bytes", 0, "it is empty"},
+      {"1 byte", 1, missing_dir},
+      {"half", pack.size() / 2, missing_dir},
+      {"all but one byte", pack.size() - 1, missing_dir},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = DemoCopy("e2e_fatal_pack");
+    WriteBytes(root / "data.zip", pack.substr(0, c.keep));
+    int code = -1;
+    const std::string err = RunStderr("--headless --root " + root.string() + " --until 8000", &code);
+    EXPECT_EQ(code, 1);
+    const std::string line = "the data pack data.zip could not be read: " + c.why;
+    const std::string written = ReadAll(root / "granary_error.txt");
+    EXPECT_EQ(written, "Failed to open file:\ngfx.ini\n" + line + "\nexiting application.");
+    EXPECT_EQ(err.rfind("dunmar: " + line + "\n", 0), 0u) << err;
+  }
 }
 
 }  // namespace

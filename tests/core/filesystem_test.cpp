@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/filesystem.h"
 #include "core/memsource.h"
+#include "core/text.h"
 #include "core/mem.h"
 #include "core_fixture.h"
 
@@ -194,6 +196,21 @@ TEST_F(Fs, LooseStreamsAndADamagedMember) {
   EXPECT_EQ(FileSystem_OpenFile(&fs_, u"missing"), nullptr);
 }
 
+// The name of a member that fails its check comes from the pack: the terminal gets it
+// quoted, its control bytes escaped and kept on its line.
+TEST_F(Fs, ADamagedMemberIsToldWithItsNameQuoted) {
+  const std::string name = std::string("fx/\x9b\n\x1b[2J.bin");
+  std::string pack = Pack({{name, std::string(100, 'b')}});
+  pack[30 + name.size() + 50] = 'X';  // member data no longer matches its CRC
+  WriteNative(program_ / "data.zip", pack);
+  Mount();
+  std::string got;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Load(NarrowToWide(name), &got), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "dunmar: the data pack member fx/\\x9b\\x0a\\x1b[2J.bin fails its CRC-32 check (the pack is damaged)\n");
+}
+
 TEST(StreamReader, LittleEndianValuesAcrossRefills) {
   MemoryFileSystem mfs;
   std::string bytes;
@@ -320,6 +337,50 @@ TEST(MemorySource, FixturesWithoutADisk) {
     EXPECT_EQ(FileSystem_ReadWholeFile(g_fileSystem, u"none", &buf, &size), 1);
   }
   EXPECT_EQ(g_fileSystem, before);
+}
+
+// A pack that is there but cannot be read leaves the loose files in use, and says what is
+// wrong with it: at once, and in a later stop for a file it should have held.
+TEST_F(Fs, APackThatCannotBeReadIsToldWithWhatIsWrong) {
+  const std::string good = Pack({{"gfx.ini", "[fonts]\n"}, {"title/a.spr", "bmp = \"a.bmp\"\n"}});
+  const std::string missing_dir = "its directory is missing (the file is cut short, or is no zip file)";
+  std::string counts_differ = good;
+  counts_differ[counts_differ.size() - 22 + 8] = 1;  // entries on this disk: 1 of 2
+  std::string bad_header = good;
+  bad_header[bad_header.find(std::string("PK\x01\x02", 4)) + 2] = 9;
+  const struct {
+    const char* what;
+    bool present;
+    std::string bytes;
+    std::string problem;  // "" = nothing to tell
+  } cases[] = {
+      {"no pack", false, "", ""},
+      {"a whole pack", true, good, ""},
+      {"cut to 0 bytes", true, "", "it is empty"},
+      {"cut to 1 byte", true, good.substr(0, 1), missing_dir},
+      {"cut in half", true, good.substr(0, good.size() / 2), missing_dir},
+      {"all but its last byte", true, good.substr(0, good.size() - 1), missing_dir},
+      {"entry counts that differ", true, counts_differ, "its directory is damaged"},
+      {"a directory header without its mark", true, bad_header, "its directory is damaged"},
+  };
+  WriteNative(program_ / "loose.txt", "L");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(program_ / "data.zip");
+    if (c.present) WriteNative(program_ / "data.zip", c.bytes);
+    plat::ForgetPathCache();
+    Mount();
+    const std::string line = c.problem.empty() ? "" : "the data pack data.zip could not be read: " + c.problem;
+    EXPECT_EQ(DataPackProblem(), std::u16string(line.begin(), line.end()));
+    std::string got;
+    EXPECT_EQ(Load(u"loose.txt", &got), 0);
+    EXPECT_EQ(got, "L");
+    EXPECT_EXIT(FatalFileError(u"gfx.ini"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(coretest::ReadNative(program_ / "granary_error.txt"),
+              "Failed to open file:\ngfx.ini\n" + (line.empty() ? "" : line + "\n") + "exiting application.");
+    FileSystem_Destroy(&fs_);
+    mounted_ = false;
+  }
 }
 
 }  // namespace

@@ -199,6 +199,15 @@ TEST_F(GameScreenTest, ASwitchToANameNoStateHasKeepsTheCurrentState) {
   }
 }
 
+// The name comes from the story: the terminal gets it quoted, on its own line.
+TEST_F(GameScreenTest, AnUnknownStateNameIsToldQuoted) {
+  Start();
+  ::testing::internal::CaptureStderr();
+  GameScreen_SwitchState(game, "Sle\x1b[2J\nep\x9b", 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "No game state is named \"Sle\\x1b[2J\\x0aep\\x9b\": the current state stays\n");
+}
+
 TEST(CutTextAtLine, Table) {
   struct Case {
     const char* text;

@@ -138,7 +138,7 @@ TEST_F(UnusableFileDeathTest, AnUndecodedBitmapIsToldAsWhatItIs) {
   } cases[] = {
       {u"gfx/rle.spr", true,
        "Unsupported bitmap file:\ngfx/rle.bmp\nRLE8 compression (only uncompressed bitmaps are "
-       "read)\nexiting application."},
+       "read)\nnamed in gfx/rle.spr\nexiting application."},
       {u"gfx/masks.bmp", false,
        "Unsupported bitmap file:\ngfx/masks.bmp\nbit-field colour masks (only uncompressed "
        "bitmaps are read)\nexiting application."},

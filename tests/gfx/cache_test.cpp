@@ -255,15 +255,15 @@ TEST_F(CacheDeathTest, RequiredFilesEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testsupport::ScopedBoxProbe boxes;
   // The box names the file that was looked for last.
-  auto fatal = [](const std::string& name) {
+  auto fatal = [](const std::string& name, const std::string& origin = "") {
     return testsupport::BoxLine("Dunmar 'Iron Meadow'", 0x30,
-                                "Failed to open file:\n" + name + "\nexiting application.");
+                                "Failed to open file:\n" + name + "\n" + origin + "exiting application.");
   };
   mfs.Add(u"chars/y.spr", "bmp = \"gfx\\\\gone.bmp\"\n");
   mfs.Add(u"nobmp.spr", "Stripes = 4\n");
   // Neither gfx\gone.bmp nor the picture next to the definition: the second name.
   EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"chars/y.spr", 0, false), ::testing::ExitedWithCode(1),
-              fatal("chars/gone.bmp"));
+              fatal("chars/gone.bmp", "named in chars/y.spr\n"));
   EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"missing.spr", 0, true), ::testing::ExitedWithCode(1),
               fatal("missing.spr"));
   EXPECT_EXIT(SpriteDefCache_Get(g_spriteDefCache, u"nobmp.spr", 0, true), ::testing::ExitedWithCode(1),
