@@ -32,7 +32,7 @@ bool NoticeIfEmptyIni(const IniFile* ini, std::u16string_view file, const std::s
     for (const IniInstance* instance : section->instances)
       for (const IniKey* key : instance->keys)
         if (key->values.count > 0) return false;
-  NoticeDataFileOnce(file, plat::Utf8(plat::EscapeControls(file)) + " is empty (no values in it): " + consequence);
+  NoticeDataFileOnce(file, plat::Utf8(plat::QuoteName(file)) + " is empty (no values in it): " + consequence);
   return true;
 }
 

@@ -10,7 +10,7 @@
 // Writes "dunmar: <line>" to stderr and "<line>" to the debug output, each followed by
 // a newline, unless a notice about `file` was given before in this run (names compared
 // ignoring case and the slash direction). True when the notice was given now. The
-// caller escapes any name it puts into `line`.
+// caller quotes any name it puts into `line` (plat::QuoteName).
 bool NoticeDataFileOnce(std::u16string_view file, const std::string& line);
 bool NoticeDataFileOnce(std::string_view file, const std::string& line);
 

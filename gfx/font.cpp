@@ -79,7 +79,7 @@ int Font_Load(Font* font, const char16_t* name, int doubled) {
   // An empty characters file gives the font no glyph at all: every text in it vanishes.
   // The font goes on like that, but the file is named.
   if (size == 0 || text[0] == 0)
-    NoticeDataFileOnce(charsName, "characters file " + plat::Utf8(plat::EscapeControls(charsName)) +
+    NoticeDataFileOnce(charsName, "characters file " + plat::Utf8(plat::QuoteName(charsName)) +
                                       " is empty: texts in its fonts show no characters");
   font->mode = IniFile_GetInt(&ini, 0, "Mode", nullptr, 0, 0);
   font->doColor = IniFile_GetInt(&ini, 0, "DoColor", nullptr, 0, 0);

@@ -234,7 +234,7 @@ namespace {
 // A picture the game goes on without, or with an empty stand-in (key colour throughout),
 // is named once per run (a page entered again and again tries it again each time).
 void NoticePicture(const std::u16string& name, const std::string& what) {
-  NoticeDataFileOnce(name, "picture " + plat::Utf8(plat::EscapeControls(name)) + " " + what);
+  NoticeDataFileOnce(name, "picture " + plat::Utf8(plat::QuoteName(name)) + " " + what);
 }
 
 }  // namespace

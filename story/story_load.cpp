@@ -280,7 +280,7 @@ void StoryWorld_LoadLevelTriggers(StoryWorld* w, uint32_t level_uid) {
     if (StoryReadFile(path, bytes)) why = bytes.empty() ? "is empty" : "holds no record archive";
     else if (FileFaultNoted(NarrowToWide(path))) why = "is damaged in the data pack";
     if (!why.empty())
-      NoticeDataFileOnce(path, "trigger file " + plat::Utf8(plat::EscapeControls(NarrowToWide(path))) + " " + why +
+      NoticeDataFileOnce(path, "trigger file " + plat::Utf8(plat::QuoteName(NarrowToWide(path))) + " " + why +
                                    ": the level has no triggers");
     return;
   }
