@@ -16,6 +16,7 @@
 #include "platform/device.h"
 #include "platform/screen.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class SdlWindowRows : public ::testing::TestWithParam<const char*> {
   }
 
   void TearDown() override {
+    plat::ResetWindowsForTests();  // the window's focus news taken in by the polls
     plat::SetBackend(nullptr);
     backend_.reset();
     plat::SetCurrentDevice(saved_);
@@ -80,7 +82,7 @@ class SdlWindowRows : public ::testing::TestWithParam<const char*> {
   // display refresh). As FirstDifference.
   std::string Present() {
     std::string difference;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
       backend_->Wait(true, backend_->Now() + 20);
       difference = FirstDifference();
       if (difference.empty()) break;
