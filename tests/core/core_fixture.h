@@ -36,12 +36,12 @@ inline std::string ReadNative(const std::filesystem::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A fresh program folder and device root under the system's temporary folder.
+// A fresh program folder and device root under the test program's scratch folder.
 class TempFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/granary_core_XXXXXX";
-    char* d = ::mkdtemp(tmpl);
+    std::string tmpl = ::testing::TempDir() + "granary_core_XXXXXX";
+    char* d = ::mkdtemp(tmpl.data());
     ASSERT_NE(d, nullptr);
     base_ = d;
     program_ = base_ / "prog";

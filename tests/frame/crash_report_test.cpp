@@ -24,8 +24,9 @@ std::string ReadAll(const std::string& path) {
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/granary_crash_XXXXXX";
-    dir = mkdtemp(tmpl);
+    std::string tmpl = ::testing::TempDir() + "granary_crash_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
     prog = dir + "/prog";
     root = dir + "/root";
     ASSERT_EQ(system(("mkdir -p " + prog + " " + root).c_str()), 0);

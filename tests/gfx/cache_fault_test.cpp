@@ -212,8 +212,8 @@ struct PackFixture : ::testing::Test {
   bool ready = false;
 
   void Mount(const Bytes& zip) {
-    char tmpl[] = "/tmp/granary_pack_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = ::testing::TempDir() + "granary_pack_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     folder = tmpl;
     const std::filesystem::path path = folder / "data.zip";
     {
