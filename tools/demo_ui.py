@@ -271,7 +271,8 @@ def inventory_pages():
                                                  ("Potion", "POTIONIDX", "POTIONDESC", "*INV")]):
         y = 130 + 22 * k
         L.append(tag("BUTTON", ("TITLE", label), ("PAGE", cmd), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
-        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
+        # what the line reads while nothing is worn there
+        L.append(tag("TEXT", ("TITLE", "nothing"), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 120), ("Y", y + 11),
                      ("NOHEIGHT", 1), ("WIDTH", 118)))
     # "Shield" opens the armour tab; the number under the flask icon is its drinks left.
