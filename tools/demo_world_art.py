@@ -689,10 +689,13 @@ def write_page_art(put):
     qs.frame_rect(0, 0, 220, 11, (200, 160, 90))
     put("menus/inv/questsel.bmp", bmp24(qs))
     put("menus/inv/questsel.spr", spr("menus\\inv\\questsel.bmp", "ALPHA_LAYER", extra=["DefAlpha = 16"]))
+    # The fight sets a button's frame by its state: attack, feint and heal 0 unavailable (grey),
+    # 1 available, 2 critical or chosen; flee 0 possible, 1 not against this monster (grey);
+    # pause 0 running, 1 paused (lit).
+    grey, gold, red, lit = (110, 100, 90), (200, 160, 90), (255, 120, 80), (255, 230, 120)
+    looks = {"flee": (gold, grey), "pause": (gold, lit)}
     for obj, text in [("attack", "Attack"), ("feint", "Feint"), ("heal", "Heal"), ("flee", "Flee"), ("pause", "Pause")]:
-        put("combat/btn_%s.bmp" % obj, bmp24(label_button(text, 50, 26, 4,
-                                                           ((110, 100, 90), (200, 160, 90), (255, 120, 80),
-                                                            (255, 230, 120)))))
+        put("combat/btn_%s.bmp" % obj, bmp24(label_button(text, 50, 26, 4, looks.get(obj, (grey, gold, red, lit)))))
         put("combat/btn_%s.spr" % obj, spr("combat\\btn_%s.bmp" % obj, "TRANS_COLOR", 26))
     put("combat/nextattack.bmp", bmp24(stack([label_button(t, 40, 14, 1) for t in ("Attack", "Feint")])))
     put("combat/nextattack.spr", spr("combat\\nextattack.bmp", "TRANS_COLOR", 14))

@@ -1226,6 +1226,18 @@ def check_fight_page(fs, cache):
                     fail("combat.def: the end page, shown after either side's defeat, says %r" % a.get("TITLE"))
     buttons_top = min([int(a.get("Y", 0)) for page, tag, a in tags if a.get("OBJNAME") in ("ATTACK", "FEINT", "HEAL",
                                                                                       "FLEE", "PAUSE")] or [240])
+    # The fight sets the buttons' frames by state: attack, feint and heal 0 when they cannot
+    # be used; flee 1 when the monster cannot be fled. The unusable look is the dimmer one.
+    for page, tag, a in tags:
+        obj, dim_frame = a.get("OBJNAME"), {"ATTACK": 0, "FEINT": 0, "HEAL": 0, "FLEE": 1}.get(a.get("OBJNAME"))
+        if dim_frame is None or not a.get("SPR"):
+            continue
+        b = check_spr(fs, a["SPR"], cache)
+        if b is None or b[2] < 2:
+            fail("combat.def: %s has no second frame" % obj)
+            continue
+        if brightest(b, dim_frame) >= brightest(b, 1 - dim_frame):
+            fail("combat.def: %s looks unusable in frame %d, where it can be used" % (obj, 1 - dim_frame))
     lay = Ini(fs.read("combat/combat_layout.ini").decode("latin-1"), None, "combat_layout.ini")
     chars = Ini(fs.read("characters.ini").decode("latin-1"), None, "characters.ini")
 
