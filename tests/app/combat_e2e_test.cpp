@@ -213,4 +213,30 @@ TEST(CombatEndToEnd, AHeroWhoOnlyWaitsDiesAndTheGameOverLeadsToTheLoadMenu) {
   EXPECT_EQ(fs::file_size(autosave), size_before);
 }
 
+// The fight keys that "How to play" names, on the window's keys: M pauses the fight until
+// M again, I flees from it.
+TEST(CombatEndToEnd, MPausesTheFightAndIFleesFromIt) {
+  const fs::path dir = e2e::RunFolder("dunmar_combat_keys_e2e");
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(WalkToTheCrow() +
+                                                   "at 12500 key down 77\nat 12550 key up 77\n"
+                                                   "at 13500 capture paused.png\nat 15000 capture still.png\n"
+                                                   "at 15100 key down 77\nat 15150 key up 77\n"
+                                                   "at 16500 capture going.png\n"
+                                                   "at 16600 key down 73\nat 16650 key up 73\n"
+                                                   "at 17500 capture fled.png\n"
+                                                   "at 22000 capture back.png\nat 23000 close\nuntil 24000\n")),
+            0);
+  Picture paused, still, going, fled;
+  for (auto [file, p] : {std::pair{"paused.png", &paused}, {"still.png", &still}, {"going.png", &going},
+                         {"fled.png", &fled}})
+    ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / file, &p->rgb)) << file;
+  EXPECT_EQ(paused.rgb, still.rgb);  // nothing moves while paused
+  EXPECT_NE(still.rgb, going.rgb);
+  EXPECT_FALSE(going.ShowsTheEndBox());
+  EXPECT_TRUE(fled.ShowsTheEndBox());  // "You flee from battle!"
+  double back[3];
+  ASSERT_TRUE(MeanColour(dir / "cap" / "back.png", back));
+  EXPECT_GT(back[1], 60.0);  // the green again
+}
+
 }  // namespace
