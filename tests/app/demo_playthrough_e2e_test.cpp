@@ -406,6 +406,8 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   // moved selection bar change only the balloon; the elder's reply replaces the answers.
   const Box balloon{20, 120, 300, 190};
   EXPECT_GT(Changed(by_elder, greeting, balloon), 0.3);
+  // The balloon ends above the bottom edge: the last rows below it stay as they were.
+  for (const Frame* talk : {&greeting, &answers}) EXPECT_LT(Changed(by_elder, *talk, Box{40, 224, 280, 240}), 0.01);
   EXPECT_GT(Changed(greeting, answers, balloon), 0.05);
   EXPECT_GT(Changed(answers, letter_chosen, balloon), 0.01);
   EXPECT_LT(Changed(answers, letter_chosen, Box{0, 0, 320, 110}), 0.05);
