@@ -146,6 +146,8 @@ class InventoryState : public GameState {
   uint32_t steps_ = 0;
 
   std::array<Sprite*, 3> sheet_icons_{};  // worn armour, health container, worn weapon
+  // The sheet's texts of the worn things as the layout gives them, shown while nothing is worn.
+  std::array<std::u16string, 6> worn_layout_texts_{};
   std::array<Sprite*, 3> markers_{};      // armour, shield, weapon (on the cell layer)
 
   std::vector<QuestCopy> quests_;

@@ -75,6 +75,10 @@ void Show(Sprite* sprite, bool visible) {
   if (sprite != nullptr) Sprite_Show(sprite, visible ? 1 : 0);
 }
 
+// The sheet's lines of the worn armour, weapon and health container.
+constexpr std::array<const char16_t*, 6> kWornTexts = {u"ARMORIDX", u"ARMORDESC", u"WEAPONIDX",
+                                                       u"WEAPONDESC", u"POTIONIDX", u"POTIONDESC"};
+
 bool ListedIn(const MapHero* hero, const InventoryEntry* entry) {
   return hero != nullptr && entry != nullptr && Inventory_IndexOf(hero->inventory, entry) >= 0;
 }
@@ -150,6 +154,10 @@ void InventoryState::Enter(intptr_t param) {
   page_layer_ = AddLayer(scene, lay_.layer[0], lay_.layer[1], lay_.layer[2], lay_.layer[3], kPageZ);
   page_set_ = new UiPageSet();
   UiPageSet_Init(page_set_, page_layer_, u"menus/inv/inv.def");
+  for (size_t i = 0; i < kWornTexts.size(); ++i) {
+    const UiControl* c = UiPageSet_FindControlInPage(page_set_, u"MAIN", kWornTexts[i]);
+    worn_layout_texts_[i] = c != nullptr ? c->text : std::u16string();
+  }
 
   background_ = AddLayer(scene, 0, 0, sw, sh, kBackgroundZ);
   IniFile chars;
@@ -300,17 +308,21 @@ void InventoryState::ShowCharacterSheet() {
     SetText(page_set_, u"SHIELDIDX", "");
   }
   SetText(page_set_, u"GOLD", std::to_string(hero->nMoney));
-  // What is no longer worn or carried leaves its lines empty (the page keeps its texts).
+  // What is not worn or carried shows the layout's own text on its lines, also when it was
+  // taken off while the book is open.
+  auto worn = [&](size_t line, bool on, const std::string& text) {
+    if (on) SetText(page_set_, kWornTexts[line], text);
+    else UiPageSet_SetControlTextW(page_set_, kWornTexts[line], worn_layout_texts_[line].c_str());
+  };
   const bool armor = hero->armor != nullptr && hero->armor->item != nullptr;
-  SetText(page_set_, u"ARMORIDX", armor ? OrEmpty(hero->armor->item->pName) : "");
-  SetText(page_set_, u"ARMORDESC", armor ? OrEmpty(hero->armor->item->pDesc) : "");
+  worn(0, armor, armor ? OrEmpty(hero->armor->item->pName) : "");
+  worn(1, armor, armor ? OrEmpty(hero->armor->item->pDesc) : "");
   const bool weapon = hero->weapon != nullptr && hero->weapon->item != nullptr;
-  SetText(page_set_, u"WEAPONIDX", weapon ? OrEmpty(hero->weapon->item->pName) : "");
-  SetText(page_set_, u"WEAPONDESC", weapon ? OrEmpty(hero->weapon->item->pDesc) : "");
+  worn(2, weapon, weapon ? OrEmpty(hero->weapon->item->pName) : "");
+  worn(3, weapon, weapon ? OrEmpty(hero->weapon->item->pDesc) : "");
   const bool potion = container != nullptr && container->item != nullptr;
-  SetText(page_set_, u"POTIONIDX", potion ? OrEmpty(container->item->pName) : "");
-  SetText(page_set_, u"POTIONDESC",
-          potion ? std::to_string(container->usage) + " / " + std::to_string(container->item->Usage) : "");
+  worn(4, potion, potion ? OrEmpty(container->item->pName) : "");
+  worn(5, potion, potion ? std::to_string(container->usage) + " / " + std::to_string(container->item->Usage) : "");
   UiPageSet_Refresh(page_set_);
 }
 

@@ -1,10 +1,8 @@
-"""The hero's combat sprite: the figure of the walk sheets, twice as large, facing the
-monster on the left, with the one-shot animations the fights play on it."""
-from demo_art import spr
+"""The heroes' combat sprites: each premade hero's figure of its walk sheet, twice as large,
+facing the monster on the left, with the one-shot animations the fights play on it."""
+from demo_art import HEROES, spr
 from demo_img import KEY, Canvas, bmp24, mix, stack
 from demo_world_art import figure
-
-SKIN, HAIR, TUNIC = (236, 196, 160), (120, 70, 30), (60, 110, 170)
 
 
 def _big(f, shade=None, t=0.0, drop=0):
@@ -20,7 +18,8 @@ def _big(f, shade=None, t=0.0, drop=0):
     return cv
 
 
-def hero_frames():
+def hero_frames(look):
+    SKIN, HAIR, TUNIC = look
     left = 2  # facing left
     return stack([
         _big(figure(SKIN, HAIR, TUNIC, left, 1)),                      # A stands
@@ -38,10 +37,10 @@ HERO_ANIMS = [("Strike", 2, "BCCB", "", ""), ("Feint", 2, "BAB", "", ""), ("Dama
 
 
 def write_fight(put):
-    put("combat/hero.bmp", bmp24(hero_frames()))
-    put("combat/hero.spr", spr("combat\\hero.bmp", "TRANS_COLOR", 64, HERO_ANIMS))
-    # "hero" is the "BaseAnim" of the premade characters; "kamu" the combat sprite of a
-    # character that "characters.ini" does not describe (the default), such as the hero
-    # of a developer start.
-    for name in ("hero", "kamu"):
-        put(name, spr("combat\\hero.bmp", "TRANS_COLOR", 64, HERO_ANIMS))
+    for n, (_, skin, hair, tunic) in HEROES.items():
+        put("combat/hero%d.bmp" % n, bmp24(hero_frames((skin, hair, tunic))))
+        # each hero's "BaseAnim" in "characters.ini"
+        put("combat/hero%d.spr" % n, spr("combat\\hero%d.bmp" % n, "TRANS_COLOR", 64, HERO_ANIMS))
+    # "kamu" is the combat sprite of a character that "characters.ini" does not describe
+    # (the default), such as the hero of a developer start: the first hero's figure.
+    put("kamu", spr("combat\\hero1.bmp", "TRANS_COLOR", 64, HERO_ANIMS))

@@ -743,7 +743,7 @@ def characters_ini():
     L = ["; the five premade heroes"]
     for n, name in HERO_NAMES.items():
         L += ["[CHARACTER_%d]" % n, 'Name = "%s"' % name, 'BackgroundImg = "menus\\main\\charbg%d.bmp"' % n,
-              "InvPhase = %d" % (n - 1), "TalkPhase = %d" % (n - 1), 'BaseAnim = "hero"',
+              "InvPhase = %d" % (n - 1), "TalkPhase = %d" % (n - 1), 'BaseAnim = "combat\\hero%d.spr"' % n,
               "MinimalHit = 20", "CriticalHit = 90", "Health = %d" % (36 + 2 * n),
               'EndBmp = "screens\\end1.bmp"',
               'EndText = "%s rests at last in the village of Iron Meadow.\\nThe bell rings again."' % name,

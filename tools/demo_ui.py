@@ -271,7 +271,8 @@ def inventory_pages():
                                                  ("Potion", "POTIONIDX", "POTIONDESC", "*INV")]):
         y = 130 + 22 * k
         L.append(tag("BUTTON", ("TITLE", label), ("PAGE", cmd), ("X", 52), ("Y", y), ("NOHEIGHT", 1)))
-        L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
+        # what the line reads while nothing is worn there
+        L.append(tag("TEXT", ("TITLE", "nothing"), ("OBJNAME", idx), ("X", 120), ("Y", y), ("NOHEIGHT", 1)))
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", desc), ("FONT", "gf_version"), ("X", 120), ("Y", y + 11),
                      ("NOHEIGHT", 1), ("WIDTH", 118)))
     # "Shield" opens the armour tab; the number under the flask icon is its drinks left.
@@ -329,14 +330,18 @@ def combat_pages():
     for k, obj in enumerate(["ATTACK", "FEINT", "HEAL", "FLEE", "PAUSE"]):
         L.append(tag("BITMAP", ("SPR", "combat\\btn_%s.spr" % obj.lower()), ("OBJNAME", obj), ("PAGE", "*" + obj),
                      ("X", 20 + 58 * k), ("Y", 206), ("NOHEIGHT", 1)))
-    L.append(tag("BITMAP", ("SPR", "combat\\nextattack.spr"), ("OBJNAME", "NEXTATTACK"), ("X", 150), ("Y", 8),
+    # The sign of the enemy's next move is the fight's own indicator (shown with "Easy
+    # combat" on, else only for a moment when the enemy acts); the page's control keeps
+    # its place without a picture, so no second sign shows the move all the time.
+    L.append(tag("BITMAP", ("SPR", "combat\\nextmove.spr"), ("OBJNAME", "NEXTATTACK"), ("X", 140), ("Y", 8),
                  ("NOHEIGHT", 1)))
     for obj, x, y in [("ENEMYNAME", 8, 4), ("ENEMYHP", 8, 16), ("PLAYERNAME", 220, 4), ("PLAYERHP", 220, 16)]:
         L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", obj), ("FONT", "gf_version"), ("X", x), ("Y", y),
                      ("NOHEIGHT", 1)))
     L.append(tag("PAGE", ("NAME", "COMBAT_END"), ("ALIGN", "CENTER"), ("FONT", "font1")))
     L.append(BOX)
-    L.append(tag("TEXT", ("TITLE", "Victory!"), ("FONT", "bigfont"), ("Y", 84)))
+    # shown after the enemy's defeat and after the hero's: the reward line says what was won
+    L.append(tag("TEXT", ("TITLE", "The fight is over"), ("FONT", "bigfont"), ("Y", 84)))
     L.append(tag("TEXT", ("TITLE", " "), ("OBJNAME", "REWARD"), ("FONT", "font_rpg"), ("Y", 110), ("WIDTH", 200)))
     L.append(tag("PAGE", ("NAME", "COMBAT_FLEE"), ("ALIGN", "CENTER"), ("FONT", "font1")))
     L.append(BOX)
@@ -345,10 +350,12 @@ def combat_pages():
 
 
 def combat_layout():
+    # The two gauges are columns at the screen's edges, 80 pixels (0.8 per point, as the
+    # threshold marks are placed) from y 190 up; the marks sit just inside them.
     return _lines(["[COMBAT]", "EnemyPos = 40, 70", "PlayerPos = 210, 80", "enemy_hp_bg = 8, 28",
-                   "enemy_left_mark = 8, 40, 120", "player_hp_bg = 220, 28", "player_right_mark = 304, 40, 120",
-                   "critical_mark = 300, 44", "min_mark = 300, 150", "EnemyCritMark = 4, 44",
-                   "EnemyMinMark = 4, 150", "NextEnemyActionHelp = 150, 24", "EffectLayer = 0, 30, 320, 170"])
+                   "enemy_left_mark = 4, 190, 80", "player_hp_bg = 220, 28", "player_right_mark = 316, 190, 80",
+                   "critical_mark = 292, 187", "min_mark = 292, 187", "EnemyCritMark = 16, 187",
+                   "EnemyMinMark = 16, 187", "NextEnemyActionHelp = 140, 8", "EffectLayer = 0, 30, 320, 170"])
 
 
 def write_game_layouts(put):

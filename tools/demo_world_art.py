@@ -440,6 +440,49 @@ def panel(w, h, top, bottom, border):
     return cv
 
 
+# The speech balloon. The talk places its picture 20 pixels above the point it computes
+# and, for a speaker in the upper half, that point at most 35 pixels above the picture's
+# height from the bottom edge: the picture's last 15 rows may fall off the screen and are
+# left empty. The tail of a speaker in the lower half hangs from picture row 142 and the
+# one of a speaker in the upper half stands at row 8, so the balloon's body runs from row
+# 14 (the upper tail's point 6 rows above it) to row 143; the second frame, for long
+# answer lists, reaches 17 rows further down.
+BALLOON_W, BALLOON_H = 224, 176
+BALLOON_TOP, BALLOON_BOTTOM, BALLOON_TALL_BOTTOM = 14, 143, 160
+PAPER_TOP, PAPER_BOTTOM, INK = (250, 244, 226), (220, 206, 180), (110, 80, 50)
+
+
+def speech_balloon():
+    frames = []
+    for bottom in (BALLOON_BOTTOM, BALLOON_TALL_BOTTOM):
+        cv = Canvas(BALLOON_W, BALLOON_H)
+        body = panel(BALLOON_W, bottom - BALLOON_TOP + 1, PAPER_TOP, PAPER_BOTTOM, INK)
+        for y in range(body.h):
+            for x in range(body.w):
+                cv.put(x, BALLOON_TOP + y, body.get(x, y))
+        frames.append(cv)
+    return frames, _tail(16, 2, PAPER_BOTTOM, False), _tail(10, 4, PAPER_TOP, True)
+
+
+def _tail(h, join, paper, up):
+    """A 14 pixel wide tail: `join` rows of paper over the balloon's border, then a point."""
+    cv = Canvas(14, h)
+    point = h - join
+    for r in range(h):
+        y = h - 1 - r if up else r
+        if r < join:
+            cv.rect(0, y, 14, 1, paper)
+            cv.put(0, y, INK)
+            cv.put(13, y, INK)
+            continue
+        half = 7.0 * (point - (r - join)) / point
+        for x in range(14):
+            d = abs(x + 0.5 - 7)
+            if d < half:
+                cv.put(x, y, INK if d > half - 1.5 else paper)
+    return cv
+
+
 def write_world_art(put):
     put("tiles/background_0.bmp", bmp24(background_frames((76, 150, 60), (120, 190, 80), 1)))
     put("tiles/background_1.bmp", bmp24(background_frames((180, 150, 100), (150, 120, 80), 2)))
@@ -494,8 +537,6 @@ def write_world_art(put):
 
     # talk and item boxes
     for name, (w, h, top, bottom, border) in {
-            "talk/talkbg2": (16, 12, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
-            "talk/talkbg2b": (16, 12, (250, 244, 226), (220, 206, 180), (110, 80, 50)),
             "talk/thoughtbg": (300, 70, (240, 240, 240), (210, 210, 210), (120, 120, 120)),
             "talk/storybg": (300, 120, (60, 48, 36), (30, 24, 18), (200, 160, 90)),
             "talk/bookbg": (300, 180, (240, 226, 190), (210, 190, 150), (120, 80, 40)),
@@ -505,11 +546,14 @@ def write_world_art(put):
             "talk/minibg": (120, 30, (60, 48, 36), (30, 24, 18), (200, 160, 90))}.items():
         put(name + ".bmp", bmp24(panel(w, h, top, bottom, border)))
         put(name + ".spr", spr(name.replace("/", "\\") + ".bmp", "TRANS_COLOR"))
-    # the speech balloon: 224 x 150, a second frame for long answer lists; the two tails
-    # above are small pieces that point at the speaker
-    balloon = panel(224, 150, (250, 244, 226), (220, 206, 180), (110, 80, 50))
-    put("talk/talkbg.bmp", bmp24(stack([balloon, balloon])))
-    put("talk/talkbg.spr", spr("talk\\talkbg.bmp", "TRANS_COLOR", 150))
+    # the speech balloon and its two tails
+    frames, below, above = speech_balloon()
+    put("talk/talkbg.bmp", bmp24(stack(frames)))
+    put("talk/talkbg.spr", spr("talk\\talkbg.bmp", "TRANS_COLOR", BALLOON_H))
+    put("talk/talkbg2.bmp", bmp24(below))
+    put("talk/talkbg2.spr", spr("talk\\talkbg2.bmp", "TRANS_COLOR"))
+    put("talk/talkbg2b.bmp", bmp24(above))
+    put("talk/talkbg2b.spr", spr("talk\\talkbg2b.bmp", "TRANS_COLOR"))
     face = stack([_face(n) for n in range(1, 6)])
     put("talk/heroface.bmp", bmp24(face))
     put("talk/heroface.spr", spr("talk\\heroface.bmp", "TRANS_COLOR", 48))
@@ -645,13 +689,18 @@ def write_page_art(put):
     qs.frame_rect(0, 0, 220, 11, (200, 160, 90))
     put("menus/inv/questsel.bmp", bmp24(qs))
     put("menus/inv/questsel.spr", spr("menus\\inv\\questsel.bmp", "ALPHA_LAYER", extra=["DefAlpha = 16"]))
-    for obj, text in [("attack", "Hit"), ("feint", "Fnt"), ("heal", "Hp"), ("flee", "Run"), ("pause", "II")]:
-        put("combat/btn_%s.bmp" % obj, bmp24(label_button(text, 50, 26, 4,
-                                                           ((110, 100, 90), (200, 160, 90), (255, 120, 80),
-                                                            (255, 230, 120)))))
+    # The fight sets a button's frame by its state: attack, feint and heal 0 unavailable (grey),
+    # 1 available, 2 critical or chosen; flee 0 possible, 1 not against this monster (grey);
+    # pause 0 running, 1 paused (lit).
+    grey, gold, red, lit = (110, 100, 90), (200, 160, 90), (255, 120, 80), (255, 230, 120)
+    looks = {"flee": (gold, grey), "pause": (gold, lit)}
+    for obj, text in [("attack", "Attack"), ("feint", "Feint"), ("heal", "Heal"), ("flee", "Flee"), ("pause", "Pause")]:
+        put("combat/btn_%s.bmp" % obj, bmp24(label_button(text, 50, 26, 4, looks.get(obj, (grey, gold, red, lit)))))
         put("combat/btn_%s.spr" % obj, spr("combat\\btn_%s.bmp" % obj, "TRANS_COLOR", 26))
-    put("combat/nextattack.bmp", bmp24(stack([label_button(t, 30, 14, 1) for t in ("Hit", "Fnt")])))
+    put("combat/nextattack.bmp", bmp24(stack([label_button(t, 40, 14, 1) for t in ("Attack", "Feint")])))
     put("combat/nextattack.spr", spr("combat\\nextattack.bmp", "TRANS_COLOR", 14))
+    put("combat/nextmove.bmp", bmp24(stack([Canvas(40, 14), Canvas(40, 14)])))
+    put("combat/nextmove.spr", spr("combat\\nextmove.bmp", "TRANS_COLOR", 14))
     put("combat/hp_bg.bmp", bmp24(bar(90, 10, (40, 30, 24), (20, 14, 10))))
     put("combat/hp_bg.spr", spr("combat\\hp_bg.bmp"))
     for name, colour in [("left_mark", (250, 90, 70)), ("right_mark", (90, 200, 90)),

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "story/save_game.h"
@@ -65,6 +66,55 @@ std::string WalkToTheCrow() {
          "at 11500 capture fight.png\n";
 }
 
+// The end page's box: 240 x 80 at (40, 80) with a one-pixel frame of its own colour.
+constexpr int kBoxLeft = 40, kBoxTop = 80, kBoxRight = 280, kBoxBottom = 160;
+const uint8_t kBoxFrame[3] = {206, 162, 90};
+
+struct Picture {
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * 320 + size_t(x)) * 3]; }
+  bool ShowsTheEndBox() const {
+    if (rgb.size() != 320u * 240u * 3u) return false;
+    for (auto [x, y] : {std::pair{100, kBoxTop}, {200, kBoxTop}, {100, kBoxBottom - 1}, {kBoxLeft, 100}})
+      if (!std::equal(kBoxFrame, kBoxFrame + 3, At(x, y))) return false;
+    return true;
+  }
+  // The brightest channel inside the box between two rows.
+  int Brightest(int top, int bottom) const {
+    int best = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = kBoxLeft + 2; x < kBoxRight - 2; ++x)
+        for (int c = 0; c < 3; ++c) best = std::max(best, int(At(x, y)[c]));
+    return best;
+  }
+  bool SameRows(const Picture& o, int top, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      if (!std::equal(At(kBoxLeft, y), At(kBoxRight, y), o.At(kBoxLeft, y))) return false;
+    return true;
+  }
+};
+
+// Captures "end_T.png" every 100 ms from `from` to `to`.
+std::string EndPageShots(int from, int to) {
+  std::string s;
+  for (int t = from; t < to; t += 100) s += "at " + std::to_string(t) + " capture end_" + std::to_string(t) + ".png\n";
+  return s;
+}
+
+// The captures that show the end page, in time order.
+std::vector<Picture> EndPages(const fs::path& dir, int from, int to) {
+  std::vector<Picture> out;
+  for (int t = from; t < to; t += 100) {
+    Picture p;
+    if (e2e::ReadCapture(dir / "cap" / ("end_" + std::to_string(t + 1500) + ".png"), &p.rgb) && p.ShowsTheEndBox())
+      out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// The end page's fixed heading (rows 82 to 106 of the box) and its reward lines below it.
+constexpr int kHeadingTop = 82, kHeadingBottom = 106, kRewardTop = 108, kRewardBottom = 150;
+
 struct SavedHero {
   int32_t exp = 0, money = 0, level = 0, health = 0;
   bool crow_alive = false;
@@ -106,8 +156,14 @@ TEST(CombatEndToEnd, TheHeroMeetsTheCrowAndWinsWithKeysAndTaps) {
     else
       script += "at " + std::to_string(t) + " pen down 62 219\nat " + std::to_string(t + 50) + " pen up 62 219\n";
   }
+  script += EndPageShots(12500, 27000);
   script += "at 27000 capture back.png\nat 28000 close\nuntil 29000\n";
   ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(script)), 0);
+
+  // The end page comes up, and before it goes its reward lines say what was won.
+  const std::vector<Picture> ends = EndPages(dir, 12500, 27000);
+  ASSERT_FALSE(ends.empty());
+  EXPECT_GT(ends.back().Brightest(kRewardTop, kRewardBottom), 180);
 
   double fight[3], back[3];
   ASSERT_TRUE(MeanColour(dir / "cap" / "fight.png", fight));
@@ -131,7 +187,7 @@ TEST(CombatEndToEnd, AHeroWhoOnlyWaitsDiesAndTheGameOverLeadsToTheLoadMenu) {
   const fs::path autosave = dir / "root" / "savegame" / "autosave.gam";
   const auto saved_before = fs::last_write_time(autosave);
   const auto size_before = fs::file_size(autosave);
-  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(WalkToTheCrow() +
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(WalkToTheCrow() + EndPageShots(12500, 59000) +
                                "at 60000 capture over.png\n"
                                "at 61000 key down 13\n"
                                "at 61050 key up 13\n"
@@ -147,9 +203,40 @@ TEST(CombatEndToEnd, AHeroWhoOnlyWaitsDiesAndTheGameOverLeadsToTheLoadMenu) {
   EXPECT_GT(over[1], over[2]);
   EXPECT_GT(over[0], 40.0);
   EXPECT_NE(load[0], over[0]);
+  // The end page comes up after the hero's defeat too: its heading, and no reward lines.
+  const std::vector<Picture> ends = EndPages(dir, 12500, 59000);
+  ASSERT_FALSE(ends.empty());
+  for (const Picture& p : ends) EXPECT_LT(p.Brightest(kRewardTop, kRewardBottom), 120);
+  EXPECT_GT(ends.front().Brightest(kHeadingTop, kHeadingBottom), 180);
   // The game over clears the save-at-exit flag: closing from the load menu writes nothing.
   EXPECT_EQ(fs::last_write_time(autosave), saved_before);
   EXPECT_EQ(fs::file_size(autosave), size_before);
+}
+
+// The fight keys that "How to play" names, on the window's keys: M pauses the fight until
+// M again, I flees from it.
+TEST(CombatEndToEnd, MPausesTheFightAndIFleesFromIt) {
+  const fs::path dir = e2e::RunFolder("dunmar_combat_keys_e2e");
+  ASSERT_EQ(RunDunmar(dir, e2e::PastTheStoryteller(WalkToTheCrow() +
+                                                   "at 12500 key down 77\nat 12550 key up 77\n"
+                                                   "at 13500 capture paused.png\nat 15000 capture still.png\n"
+                                                   "at 15100 key down 77\nat 15150 key up 77\n"
+                                                   "at 16500 capture going.png\n"
+                                                   "at 16600 key down 73\nat 16650 key up 73\n"
+                                                   "at 17500 capture fled.png\n"
+                                                   "at 22000 capture back.png\nat 23000 close\nuntil 24000\n")),
+            0);
+  Picture paused, still, going, fled;
+  for (auto [file, p] : {std::pair{"paused.png", &paused}, {"still.png", &still}, {"going.png", &going},
+                         {"fled.png", &fled}})
+    ASSERT_TRUE(e2e::ReadCapture(dir / "cap" / file, &p->rgb)) << file;
+  EXPECT_EQ(paused.rgb, still.rgb);  // nothing moves while paused
+  EXPECT_NE(still.rgb, going.rgb);
+  EXPECT_FALSE(going.ShowsTheEndBox());
+  EXPECT_TRUE(fled.ShowsTheEndBox());  // "You flee from battle!"
+  double back[3];
+  ASSERT_TRUE(MeanColour(dir / "cap" / "back.png", back));
+  EXPECT_GT(back[1], 60.0);  // the green again
 }
 
 }  // namespace

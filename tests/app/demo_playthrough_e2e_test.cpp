@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/filesystem.h"
@@ -297,7 +298,7 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   // hero and the fight begins.
   s.Hold(100, 39, 800).Hold(0, 40, 2000).Down(0, 39).Shot(4400, "fight").Up(600, 39);
   // Strikes with the action key until the crow falls; the last ones cut the victory
-  // page's waits short. The victory page comes up a few seconds into the fight.
+  // page's waits short. The end page comes up a few seconds into the fight.
   for (int i = 0; i < 12; ++i) {
     s.Key(i == 0 ? 0 : 500, 13);
     if (i >= 5) s.Shot(0, "fight" + std::to_string(i));
@@ -405,6 +406,8 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   // moved selection bar change only the balloon; the elder's reply replaces the answers.
   const Box balloon{20, 120, 300, 190};
   EXPECT_GT(Changed(by_elder, greeting, balloon), 0.3);
+  // The balloon ends above the bottom edge: the last rows below it stay as they were.
+  for (const Frame* talk : {&greeting, &answers}) EXPECT_LT(Changed(by_elder, *talk, Box{40, 224, 280, 240}), 0.01);
   EXPECT_GT(Changed(greeting, answers, balloon), 0.05);
   EXPECT_GT(Changed(answers, letter_chosen, balloon), 0.01);
   EXPECT_LT(Changed(answers, letter_chosen, Box{0, 0, 320, 110}), 0.05);
@@ -435,14 +438,26 @@ TEST_F(DemoPlaythrough, FromTheTitleToTheEnding) {
   EXPECT_GT(Changed(zoom, after_zoom), 0.5);
   EXPECT_LT(Changed(walking, after_zoom, Box{0, 0, 320, 200}), 0.1);  // the same view again
 
-  // The fight: a picture of its own, then the victory page, then the level again.
+  // The fight: a picture of its own, then the end page, then the level again.
   const Frame fight = Capture("fight"), after_fight = Capture("after_fight");
   EXPECT_GT(Changed(walking, fight), 0.5);
-  // Late in the fight the victory page covers the middle of the picture.
-  int victory_frames = 0;
-  for (int i = 5; i < 12; ++i)
-    if (Changed(fight, Capture("fight" + std::to_string(i)), Box{60, 100, 260, 150}) > 0.6) ++victory_frames;
-  EXPECT_GT(victory_frames, 0);
+  // Late in the fight the end page covers the middle of the picture, and its reward lines
+  // (below the heading it also has after a lost fight) say what was won.
+  int end_frames = 0, reward_frames = 0;
+  for (int i = 5; i < 12; ++i) {
+    const Frame f = Capture("fight" + std::to_string(i));
+    if (Changed(fight, f, Box{60, 100, 260, 150}) <= 0.6) continue;
+    ++end_frames;
+    // The end page's box (240 x 80 at (40, 80)) is framed in one colour.
+    bool boxed = true;
+    for (auto [x, y] : {std::pair<uint32_t, uint32_t>{100, 80}, {200, 80}, {100, 159}, {40, 100}}) {
+      const uint8_t* p = &f.rgb[(size_t(y) * f.w + x) * 3];
+      boxed = boxed && p[0] == 206 && p[1] == 162 && p[2] == 90;
+    }
+    if (boxed && Brightest(f, Box{60, 108, 260, 150}) > 180) ++reward_frames;
+  }
+  EXPECT_GT(end_frames, 0);
+  EXPECT_GT(reward_frames, 0);
   EXPECT_GT(Mean(after_fight), 40.0);
 
   // The menu and its save page, "Game Saved."; the load page; the level again.

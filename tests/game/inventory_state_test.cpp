@@ -52,7 +52,7 @@ class InventoryTest : public DemoGameTest {
   }
 };
 
-TEST_F(InventoryTest, TheSheetBlanksWhatIsNoLongerWornOrCarried) {
+TEST_F(InventoryTest, TheSheetShowsTheLayoutsTextsForWhatIsNoLongerWornOrCarried) {
   Start();
   InventoryEntry* sword = Give("Sword");
   InventoryState* s = Open(0);
@@ -87,8 +87,17 @@ TEST_F(InventoryTest, TheSheetBlanksWhatIsNoLongerWornOrCarried) {
   Command(s, u"*TODO");   // the quest log...
   Command(s, u"*STATS");  // ...and back to the sheet, in the same book
   ASSERT_EQ(s->Page(), INV_PAGE_MAIN);
-  for (const char16_t* control : {u"ARMORIDX", u"ARMORDESC", u"WEAPONIDX", u"WEAPONDESC", u"POTIONIDX", u"POTIONDESC"})
-    EXPECT_EQ(TextOf(s->PageSet(), control), "") << Narrow(control);
+  // The lines read as the book's layout writes them, on a page built afresh from it.
+  SpriteLayer layer;
+  UiPageSet fresh;
+  UiPageSet_Init(&fresh, &layer, u"menus/inv/inv.def");
+  for (const char16_t* control : {u"ARMORIDX", u"ARMORDESC", u"WEAPONIDX", u"WEAPONDESC", u"POTIONIDX", u"POTIONDESC"}) {
+    const UiControl* built = UiPageSet_FindControlInPage(&fresh, u"MAIN", control);
+    ASSERT_NE(built, nullptr) << Narrow(control);
+    EXPECT_EQ(TextOf(s->PageSet(), control), Narrow(built->text)) << Narrow(control);
+  }
+  EXPECT_EQ(TextOf(s->PageSet(), u"WEAPONIDX"), "nothing");
+  UiPageSet_Suspend(&fresh);
 }
 
 TEST_F(InventoryTest, OpensOnTheSheetWithTheWeaponsBehindOrOnTheToDoList) {

@@ -1201,6 +1201,129 @@ def check_combat(fs, cache):
             fail("no action shows the effect type %s" % t)
 
 
+def layout_tags(fs, name):
+    """(page name, tag, attributes) of every tag of a layout file."""
+    out, page = [], None
+    for line in (fs.read(name) or b"").decode("latin-1").replace("\r", "\n").split("\n"):
+        tag, a = parse_tag(line)
+        if tag == "PAGE":
+            page = a.get("NAME")
+        if tag is not None:
+            out.append((page, tag, a))
+    return out
+
+
+def check_fight_page(fs, cache):
+    """What the fight shows: the end page reads right after a lost fight as after a won one;
+    each gauge marker and threshold mark stays on the screen, above the buttons, for every
+    value it shows; each premade hero fights in a figure of its own walk sheet."""
+    tags = layout_tags(fs, "combat/combat.def")
+    for page, tag, a in tags:
+        if page == "COMBAT_END" and tag == "TEXT" and "OBJNAME" not in a:
+            words = (a.get("TITLE") or "").lower().replace("!", " ").replace(".", " ").split()
+            for w in ("victory", "won", "win", "wins", "defeat", "defeated", "lost", "dead", "died", "reward"):
+                if w in words:
+                    fail("combat.def: the end page, shown after either side's defeat, says %r" % a.get("TITLE"))
+    buttons_top = min([int(a.get("Y", 0)) for page, tag, a in tags if a.get("OBJNAME") in ("ATTACK", "FEINT", "HEAL",
+                                                                                      "FLEE", "PAUSE")] or [240])
+    # The fight sets the buttons' frames by state: attack, feint and heal 0 when they cannot
+    # be used; flee 1 when the monster cannot be fled. The unusable look is the dimmer one.
+    for page, tag, a in tags:
+        obj, dim_frame = a.get("OBJNAME"), {"ATTACK": 0, "FEINT": 0, "HEAL": 0, "FLEE": 1}.get(a.get("OBJNAME"))
+        if dim_frame is None or not a.get("SPR"):
+            continue
+        b = check_spr(fs, a["SPR"], cache)
+        if b is None or b[2] < 2:
+            fail("combat.def: %s has no second frame" % obj)
+            continue
+        if brightest(b, dim_frame) >= brightest(b, 1 - dim_frame):
+            fail("combat.def: %s looks unusable in frame %d, where it can be used" % (obj, 1 - dim_frame))
+    lay = Ini(fs.read("combat/combat_layout.ini").decode("latin-1"), None, "combat_layout.ini")
+    chars = Ini(fs.read("characters.ini").decode("latin-1"), None, "characters.ini")
+
+    def on_screen(what, sprite, x, ys):
+        s = check_spr(fs, sprite, cache)
+        if s is None:
+            return
+        for y in ys:
+            if not (0 <= x and x + s[0] <= 320 and 0 <= y and y + s[1] <= buttons_top):
+                fail("combat_layout.ini: %s at (%d, %d) leaves the screen or covers the buttons" % (what, x, y))
+                return
+
+    for key, spr_name, right in (("enemy_left_mark", "combat/left_mark.spr", False),
+                                 ("player_right_mark", "combat/right_mark.spr", True)):
+        x, base, height = (lay.integer(key, "COMBAT", 0, p) or 0 for p in range(3))
+        s = check_spr(fs, spr_name, cache)
+        if s is None:
+            continue
+        if height < 40:
+            fail("combat_layout.ini: %s gauge only %d pixels high" % (key, height))
+        ys = [int(base - height * 0.01 * g - s[1] // 2) for g in range(0, 101)]
+        on_screen(key, spr_name, x - s[0] if right else x, ys)
+    lows = [chars.integer("MinimalHit", "CHARACTER_%d" % n) or 0 for n in range(1, 6)]
+    highs = [chars.integer("CriticalHit", "CHARACTER_%d" % n) or 0 for n in range(1, 6)]
+    for key, spr_name, values in (("critical_mark", "combat/critical_mark.spr", highs),
+                                  ("min_mark", "combat/minimal_mark.spr", lows),
+                                  ("EnemyCritMark", "combat/critical_mark.spr", [75])):
+        x, y = (lay.integer(key, "COMBAT", 0, p) or 0 for p in range(2))
+        on_screen(key, spr_name, x, [int(y - v * 0.8) for v in values])
+    x, y = (lay.integer("EnemyMinMark", "COMBAT", 0, p) or 0 for p in range(2))
+    height = lay.integer("enemy_left_mark", "COMBAT", 0, 2) or 0
+    on_screen("EnemyMinMark", "combat/minimal_mark.spr", x, [int(y - (height + 1) * 0.01 * t) for t in range(0, 75)])
+
+    gfx = Ini(fs.read("gfx.ini").decode("latin-1"), None, "gfx.ini")
+    premade = gfx.sections.get("bitmaps", {}).get(0, {}).get("npcpremade", {})
+    figures = set()
+    for n in range(1, 6):
+        sec = "CHARACTER_%d" % n
+        name = chars.string("BaseAnim", sec)
+        sheet = premade.get(n - 1)
+        if not name or sheet is None or sheet[0] != "str":
+            continue
+        fight = check_spr(fs, name, cache)
+        walk = decode_image(fs.read("npc/walk_full/%s.bmp" % sheet[1]), sheet[1])
+        if fight is None or walk is None:
+            continue
+        w, fh, frames, px = fight
+        figure = frozenset(px(x, y) for y in range(fh) for x in range(w)) - {0xF81F}
+        walk_colours = [frozenset(walk[2](x, y) for y in range(f * 32, f * 32 + 32) for x in range(32)) - {0xF81F}
+                        for f in range(walk[1] // 32)]
+        if figure not in walk_colours:
+            fail("%s: the combat sprite %s is not drawn in the colours of the walk sheet %s" % (sec, name, sheet[1]))
+        figures.add(figure)
+    if len(figures) != 5:
+        fail("characters.ini: the five heroes fight in %d different figures" % len(figures))
+
+
+def check_balloon(fs, cache):
+    """The speech balloon placed for a speaker in the upper half ends 15 rows above its
+    picture's height from the bottom edge; the tails, placed at picture rows 142 (below)
+    and 8 (above), join the body and come to a point."""
+    b = check_spr(fs, "talk/talkbg.spr", cache)
+    below = check_spr(fs, "talk/talkbg2.spr", cache)
+    above = check_spr(fs, "talk/talkbg2b.spr", cache)
+    if b is None or below is None or above is None:
+        return
+    w, h, frames, px = b
+    key = 0xF81F
+    for f in range(min(frames, 2)):
+        for y in range(h - 15, h):
+            if any(px(x, f * h + y) != key for x in range(w)):
+                fail("talk/talkbg.spr frame %d: row %d is drawn, but falls off the screen" % (f, y))
+                break
+    for tail, name, row in ((below, "talk/talkbg2.spr", 142), (above, "talk/talkbg2b.spr", 8)):
+        tw, th, _, tpx = tail
+        counts = [sum(tpx(x, y) != key for x in range(tw)) for y in range(th)]
+        joins = [y for y in range(th) if 0 <= row + y < h and any(px(x, row + y) != key for x in range(25, w - 25))]
+        if not joins:
+            fail("%s placed at picture row %d does not touch the balloon's body" % (name, row))
+        if min(counts) == max(counts):
+            fail("%s is a filled block, not a point" % name)
+        tip = counts[-1] if name == "talk/talkbg2.spr" else counts[0]
+        if tip > tw // 3:
+            fail("%s: its point is %d pixels wide" % (name, tip))
+
+
 def check_sound(fs):
     for name in sorted(fs.names()):
         if name.endswith(".wav"):
@@ -1270,6 +1393,8 @@ def main():
     check_zoom(fs)
     check_sound(fs)
     check_combat(fs, cache)
+    check_fight_page(fs, cache)
+    check_balloon(fs, cache)
     for e in errors:
         print("demo check:", e)
     print("demo check: %d problem(s), %d files" % (len(errors), len(fs.names())))
