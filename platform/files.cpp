@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,10 +204,30 @@ bool SyncFolderOf(const std::string& native) {
   return ok;
 }
 
-bool IsTemporarySuffix(std::string_view s) {
-  if (s.size() != 7 || s[0] != '.') return false;
-  for (char c : s.substr(1))
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+// The atomic write's temporaries: ".<name>" + kTemporaryMarker + six random letters or
+// digits (what mkstemp puts in place of "XXXXXX").
+constexpr std::string_view kTemporaryMarker = ".granary-";
+constexpr size_t kRandomChars = 6;
+
+bool IsRandomChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A test hook: the lower-case file name whose atomic write stops the process halfway.
+const std::string& StopInWriteOf() {
+  static const std::string name = [] {
+    const char* v = std::getenv("GRANARY_TEST_STOP_IN_WRITE");
+    return v != nullptr ? Lower(v) : std::string();
+  }();
+  return name;
+}
+
+bool WriteAll(int fd, const char* p, size_t left) {
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
   return true;
 }
 
@@ -300,23 +321,43 @@ bool DeleteFile(std::u16string_view device_path) {
   return ok;
 }
 
+std::string TemporaryPrefix(std::string_view file) {
+  std::string prefix;
+  prefix.reserve(1 + file.size() + kTemporaryMarker.size());
+  prefix.push_back('.');
+  prefix.append(file);
+  prefix.append(kTemporaryMarker);
+  return prefix;
+}
+
+std::string TemporaryTarget(std::string_view name) {
+  const size_t tail = kTemporaryMarker.size() + kRandomChars;
+  if (name.size() < 2 + tail || name[0] != '.') return std::string();
+  if (name.substr(name.size() - tail, kTemporaryMarker.size()) != kTemporaryMarker) return std::string();
+  for (char c : name.substr(name.size() - kRandomChars))
+    if (!IsRandomChar(c)) return std::string();
+  return std::string(name.substr(1, name.size() - 1 - tail));
+}
+
 bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t size) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   std::string native;
   if (!MapLocked(s, device_path, &native, MAP_DEFAULT)) return false;
-  std::string tmpl = native + ".XXXXXX";
+  const size_t slash = native.rfind('/');
+  const std::string file = native.substr(slash + 1);
+  std::string tmpl = native.substr(0, slash + 1) + TemporaryPrefix(file) + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return false;
   ForgetFolder(s, native);
-  bool ok = true;
   const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else { p += n; left -= static_cast<size_t>(n); }
+  bool ok;
+  if (!StopInWriteOf().empty() && Lower(file) == StopInWriteOf()) {
+    ok = WriteAll(fd, p, size / 2) && ::fsync(fd) == 0;
+    ::raise(SIGSTOP);
+    ok = ok && WriteAll(fd, p + size / 2, size - size / 2);
+  } else {
+    ok = WriteAll(fd, p, size);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (ok) ::fchmod(fd, 0644);
@@ -351,8 +392,8 @@ std::vector<std::string> RemoveStaleTemporaries(std::u16string_view device_folde
   std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() < 8 || !IsTemporarySuffix(std::string_view(name).substr(name.size() - 7))) continue;
-    if (!ours(std::string_view(name).substr(0, name.size() - 7))) continue;
+    const std::string target = TemporaryTarget(name);
+    if (target.empty() || !ours(target)) continue;
     names.push_back(name);
   }
   closedir(d);

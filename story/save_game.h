@@ -106,8 +106,8 @@ bool StoryWorld_InitSaveFolder(StoryWorld* world);
 void SaveFiles_ReportWriteFailure(const std::string& text);
 void SaveFiles_NoteWriteFailure();
 int32_t SaveFiles_WriteFailures();
-// Whether a file name in "savegame" (no folder) is one the game writes there: its temporary
-// files ("<name>.XXXXXX") are cleaned at start-up.
+// Whether a file name in "savegame" (no folder) is one the game writes there: the atomic
+// write's temporaries of it are cleaned at start-up.
 bool SaveFiles_IsOwnName(std::string_view name);
 
 // One slot line of "io.ini": data = time, "location", "Level n", difficulty, "name".
