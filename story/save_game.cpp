@@ -594,14 +594,16 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   }
   w->loadAvailable = text.size() > 15 ? 1 : 0;
 
+  // An "autosave.gam" that is there offers "Load game" whether or not it can be read; one that
+  // cannot be read is kept, and nothing is written over it at exit.
   std::vector<uint8_t> autosave;
   w->autosaveUnreadable = 0;
   if (StoryReadFile(kAutosaveGamPath, autosave)) {
+    w->loadAvailable = 1;
     SaveGameData d;
     std::string why;
     if (ParseSaveBytes(autosave, d, &why)) {
       w->autosaveAtExit = 1;
-      w->loadAvailable = 1;
     } else {
       // Nothing to continue, and nothing the player chose to write over it at exit.
       w->autosaveAtExit = 0;

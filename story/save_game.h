@@ -96,8 +96,8 @@ bool StoryWorld_AutosaveAtExit(StoryWorld* world);
 bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as);
 // Creates "savegame", writes "newgame.gam", checks or creates "io.ini" (rebuilding a slot
 // line that is missing while its save exists) and sets the load and autosave flags. An
-// "autosave.gam" that cannot be read sets `autosaveUnreadable` instead of the autosave flag
-// and is reported. False when a file could not be written (reported).
+// "autosave.gam" that is there offers "Load game"; one that cannot be read sets
+// `autosaveUnreadable` instead of the autosave flag and is reported. False when a file could not be written (reported).
 bool StoryWorld_InitSaveFolder(StoryWorld* world);
 
 // Saves and index files that could not be written. A failure is reported once where it

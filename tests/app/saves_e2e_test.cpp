@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,6 +116,45 @@ TEST(SavesEndToEnd, ASecondDamagedAutosaveIsKeptBesideTheFirst) {
   EXPECT_EQ(ReadAll(saves / "autosave.damaged.gam"), "an earlier damaged autosave");
   EXPECT_EQ(ReadAll(saves / "autosave.damaged2.gam"), good.substr(0, 100));
   EXPECT_EQ(SavedCharacter(dir / "root", "savegame\\autosave.gam"), 1);
+}
+
+// The brightest pixel of the main menu's "Load game" line (about x 120..200, y 80..92) in a
+// capture, or -1 when it cannot be read.
+int LoadGameBrightness(const fs::path& png) {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  if (!e2e::DecodePng(png, &w, &h, &rgb) || w < 200 || h < 92) return -1;
+  int best = 0;
+  for (uint32_t y = 80; y < 92; ++y)
+    for (uint32_t x = 120; x < 200; ++x)
+      for (int c = 0; c < 3; ++c) best = std::max(best, static_cast<int>(rgb[(y * w + x) * 3 + c]));
+  return best;
+}
+
+// An "autosave.gam" that is there offers "Load game" on the main menu even when it cannot be
+// read and no slot holds a save: the entry is as lit as with a good autosave, and brighter
+// than without any.
+TEST(SavesEndToEnd, ADamagedAutosaveLeavesLoadGameOffered) {
+  const fs::path dir = e2e::RunFolder("dunmar_saves_damaged_load_game");
+  const fs::path saves = dir / "root" / "savegame";
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "first.txt", kNewGameWalkMenu + "at 10000 close\nuntil 10500\n"), 0)
+      << ReadAll(dir / "out.txt");
+  ASSERT_FALSE(fs::exists(saves / "save0.dat"));
+  ASSERT_EQ(ReadAll(saves / "io.ini"), "[savedata]\r\n");
+  const std::string menu = "at 5100 capture menu.png\nat 5200 close\nuntil 5700\n";
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "good.txt", menu), 0) << ReadAll(dir / "out.txt");
+  const int good = LoadGameBrightness(dir / "cap" / "menu.png");
+  const std::string autosave = ReadAll(saves / "autosave.gam");
+  WriteBytes(saves / "autosave.gam", autosave.substr(0, 150));
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "damaged.txt", menu), 0) << ReadAll(dir / "out.txt");
+  const int damaged = LoadGameBrightness(dir / "cap" / "menu.png");
+  EXPECT_EQ(ReadAll(saves / "autosave.gam"), autosave.substr(0, 150));  // kept as it was
+  fs::remove(saves / "autosave.gam");
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "none.txt", menu), 0) << ReadAll(dir / "out.txt");
+  const int none = LoadGameBrightness(dir / "cap" / "menu.png");
+  EXPECT_GT(none, 0);
+  EXPECT_GT(good, none + 40);
+  EXPECT_EQ(damaged, good);
 }
 
 // Writes that fail however the program runs, as root too: "savegame" is a plain file (so
