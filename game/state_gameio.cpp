@@ -83,7 +83,8 @@ class GameIoState : public GameState {
     if (g_spriteDefCache != nullptr) SpriteDefCache_PurgeUnused(g_spriteDefCache);
     if (g_imageCache != nullptr) ImageCache_PurgeUnused(g_imageCache);
     GameState_Enter(this);
-    const std::string io_text = ReadText("savegame\\io.ini");
+    // A slot list whose last write failed is the one in memory: it lists that save.
+    const std::string io_text = unwritten_index_.empty() ? ReadText("savegame\\io.ini") : unwritten_index_;
     const std::string autoio_text = ReadText("savegame\\autoio.ini");
     Scene* scene = game != nullptr ? game->scene : nullptr;
     if (scene != nullptr) {
@@ -337,8 +338,14 @@ class GameIoState : public GameState {
     FillSlotTexts();
     const std::string text = SaveSlots_IoText(slots_);
     if (!StoryWriteFile("savegame\\io.ini", text.data(), text.size())) {
-      Report("savegame\\io.ini could not be written; the save in " + path + " is listed again at the next start");
+      // The slot menu goes on listing the save, the next save writes the list again, and the
+      // next start makes the line again from the save.
+      unwritten_index_ = text;
+      Report("savegame\\io.ini could not be written; the save in " + path +
+             " stays listed, and the list is written again with the next save and rebuilt at the next start");
       SaveFiles_NoteWriteFailure();
+    } else {
+      unwritten_index_.clear();
     }
     ShowMessage(kSavedText, PHASE_CLOSING);
   }
@@ -405,6 +412,7 @@ class GameIoState : public GameState {
   int32_t close_step_ = 0;
   std::u16string message_;
   std::u16string character_name_;
+  std::string unwritten_index_;  // the slot list as it should be, while its file is behind
   SaveSlots slots_;
   UiPageSet* slot_set_ = nullptr;
   UiPageSet* dialog_set_ = nullptr;

@@ -56,6 +56,14 @@ std::string IoLine(uint32_t play_time, const std::string& location, const std::s
   return line;
 }
 
+std::string AutoIoLine(uint32_t play_time, const char* region, uint32_t difficulty, uint32_t character) {
+  char line[400];
+  std::snprintf(line, sizeof line, "data = %d, \"%s\", \"%s\", %d, %d\r\n", static_cast<int32_t>(play_time),
+                IndexText(region).c_str(), "Autosave!", static_cast<int32_t>(difficulty),
+                static_cast<int32_t>(character));
+  return line;
+}
+
 int32_t g_writeFailures = 0;
 
 // A note that is no failure (a file kept aside): stderr and the debug output.
@@ -428,11 +436,7 @@ std::string StoryWorld_AutoIoText(StoryWorld* w) {
   HeroSaveRecord hero;
   if (w->model) w->model->CaptureHero(*w, hero);
   const char* region = w->model ? w->model->RegionNameOfLevel(*w, hero.LevelUID) : nullptr;
-  char line[400];
-  std::snprintf(line, sizeof line, "data = %d, \"%s\", \"%s\", %d, %d\r\n",
-                static_cast<int32_t>(w->playTime), IndexText(region).c_str(), "Autosave!",
-                static_cast<int32_t>(w->nDifficulty), static_cast<int32_t>(hero.Character));
-  return std::string(kIndexHeader) + line;
+  return std::string(kIndexHeader) + AutoIoLine(w->playTime, region, w->nDifficulty, hero.Character);
 }
 
 bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as) {
@@ -530,6 +534,94 @@ std::string SaveSlot_CharacterName(uint32_t character) {
   return name;
 }
 
+namespace {
+
+// The values of one index line as the readers take them.
+struct IndexValues {
+  int32_t play_time = 0;
+  std::string location, level_text;
+  int32_t difficulty = 1;
+  std::string last;  // the name (io.ini) or the character number (autoio.ini)
+};
+
+IndexValues ReadIndexValues(IniFile* ini, uint32_t instance) {
+  IndexValues v;
+  v.play_time = IniFile_GetInt(ini, 0, "data", "savedata", instance, 0);
+  v.location = IniFile_GetString(ini, "", "data", "savedata", instance, 1);
+  v.level_text = IniFile_GetString(ini, "", "data", "savedata", instance, 2);
+  v.difficulty = IniFile_GetInt(ini, 1, "data", "savedata", instance, 3);
+  v.last = IniFile_GetString(ini, "", "data", "savedata", instance, 4);
+  return v;
+}
+
+// The values a line reads back as, read through the same dialect, so that a line is compared
+// with what it would be and not with how it is spelt.
+IndexValues ValuesOfLine(const std::string& line) {
+  IniFile ini;
+  IniFile_Init(&ini);
+  IniFile_Parse(&ini, std::string(kIndexHeader) + line);
+  IndexValues v = ReadIndexValues(&ini, 0);
+  IniFile_Destroy(&ini);
+  return v;
+}
+
+// Texts of a slot line keep at most 99 characters, as the slot menu writes them.
+std::string SlotText(const char* text) {
+  std::string s = IndexText(text);
+  if (s.size() > 99) s.resize(99);
+  return s;
+}
+
+// The slot line of the save `d` as the slot menu writes it when it saves.
+std::string SlotLineOfSave(StoryWorld* w, const SaveGameData& d) {
+  const char* region = w->model ? w->model->RegionNameOfLevel(*w, d.hero.LevelUID) : nullptr;
+  return IoLine(d.PlayTime ? d.PlayTime : 1, SlotText(region), "Level " + std::to_string(d.hero.nLev),
+                static_cast<int32_t>(d.nDifficulty <= 2 ? d.nDifficulty : 1),
+                SlotText(SaveSlot_CharacterName(d.hero.Character).c_str()));
+}
+
+// Whether a slot line tells what its save holds: play time, region, the hero's level and
+// difficulty, and the character's name (the slot menu names a character 0 after the
+// autosave's, so that name is not compared).
+bool SlotLineMatches(const IndexValues& line, const IndexValues& save, uint32_t character) {
+  return line.play_time == save.play_time && line.location == save.location && line.level_text == save.level_text &&
+         line.difficulty == save.difficulty && (character == 0 || line.last == save.last);
+}
+
+bool SameValues(const IndexValues& a, const IndexValues& b) {
+  return a.play_time == b.play_time && a.location == b.location && a.level_text == b.level_text &&
+         a.difficulty == b.difficulty && a.last == b.last;
+}
+
+// "autoio.ini" is the autosave slot's line: when "save6.dat" holds a whole save that the line
+// does not tell (the file is missing or damaged, or an earlier write of it failed), the line is
+// made again from the save. False when that write failed (noted).
+bool CheckAutosaveIndex(StoryWorld* w) {
+  SaveGameData d;
+  if (!ParseSaveFile(kAutosaveSlotPath, d)) return true;
+  const char* region = w->model ? w->model->RegionNameOfLevel(*w, d.hero.LevelUID) : nullptr;
+  const std::string line = AutoIoLine(d.PlayTime, region, d.nDifficulty <= 2 ? d.nDifficulty : 1, d.hero.Character);
+  std::vector<uint8_t> bytes;
+  const bool have = StoryReadFile(kAutoIoIniPath, bytes);
+  IniFile ini;
+  IniFile_Init(&ini);
+  IniFile_Parse(&ini, have ? std::string(bytes.begin(), bytes.end()) : std::string());
+  const IndexValues listed = ReadIndexValues(&ini, 0);
+  IniFile_Destroy(&ini);
+  if (have && SameValues(listed, ValuesOfLine(line))) return true;
+  const std::string text = std::string(kIndexHeader) + line;
+  if (!StoryWriteFile(kAutoIoIniPath, text.data(), text.size())) {
+    SaveFiles_NoteWriteFailure();
+    Note(std::string("The autosave slot list ") + kAutoIoIniPath + " could not be rebuilt from " + kAutosaveSlotPath +
+         "; it is tried again at the next start");
+    return false;
+  }
+  Note(std::string("The autosave slot list ") + kAutoIoIniPath + " was rebuilt from " + kAutosaveSlotPath);
+  return true;
+}
+
+}  // namespace
+
 bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   bool all_written = true;
   StoryMakeDir("savegame");
@@ -545,32 +637,28 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   bool have_index = StoryReadFile(kIoIniPath, bytes);
   std::string text = have_index ? std::string(bytes.begin(), bytes.end()) : std::string();
 
-  // The seven lines as they stand, and the player slots that lack a line while their save
-  // exists, which are rebuilt from that save.
+  // The seven lines as they stand; a player slot whose save is whole gets its line made again
+  // from that save when the line is missing or tells something else (an index write that
+  // failed after the save was written).
   IniFile ini;
   IniFile_Init(&ini);
   IniFile_Parse(&ini, text);
   std::string lines[7];
   bool rebuilt = false;
   for (uint32_t i = 0; i < 7; ++i) {
-    bool used = IniFile_GetInt(&ini, 0, "data", "savedata", i, 0) != 0;
-    if (used) {
-      lines[i] = IoLine(static_cast<uint32_t>(IniFile_GetInt(&ini, 0, "data", "savedata", i, 0)),
-                        IniFile_GetString(&ini, "", "data", "savedata", i, 1),
-                        IniFile_GetString(&ini, "", "data", "savedata", i, 2),
-                        IniFile_GetInt(&ini, 1, "data", "savedata", i, 3),
-                        IniFile_GetString(&ini, "", "data", "savedata", i, 4));
-      continue;
-    }
-    lines[i] = IoLine(0, "", "", 1, "");
+    const IndexValues listed = ReadIndexValues(&ini, i);
+    const bool used = listed.play_time != 0;
+    lines[i] = used ? IoLine(static_cast<uint32_t>(listed.play_time), listed.location, listed.level_text,
+                             listed.difficulty, listed.last)
+                    : IoLine(0, "", "", 1, "");
     if (i == 6) continue;
     char path[40];
     std::snprintf(path, sizeof path, "savegame\\save%u.dat", static_cast<unsigned>(i));
     SaveGameData d;
     if (!ParseSaveFile(path, d)) continue;
-    const char* region = w->model ? w->model->RegionNameOfLevel(*w, d.hero.LevelUID) : nullptr;
-    lines[i] = SaveSlot_IoLine(d.PlayTime ? d.PlayTime : 1, region, d.hero.nLev, d.nDifficulty,
-                               SaveSlot_CharacterName(d.hero.Character).c_str());
+    const std::string line = SlotLineOfSave(w, d);
+    if (used && SlotLineMatches(listed, ValuesOfLine(line), d.hero.Character)) continue;
+    lines[i] = line;
     rebuilt = true;
   }
   IniFile_Destroy(&ini);
@@ -593,6 +681,7 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
     }
   }
   w->loadAvailable = text.size() > 15 ? 1 : 0;
+  if (!CheckAutosaveIndex(w)) all_written = false;
 
   // An "autosave.gam" that is there offers "Load game" whether or not it can be read; one that
   // cannot be read is kept, and nothing is written over it at exit.

@@ -94,10 +94,12 @@ bool StoryWorld_AutosaveAtExit(StoryWorld* world);
 // False when it could not be kept; the autosave must then leave the file alone. `kept_as`
 // gets the copy's name (empty when nothing needed keeping).
 bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as);
-// Creates "savegame", writes "newgame.gam", checks or creates "io.ini" (rebuilding a slot
-// line that is missing while its save exists) and sets the load and autosave flags. An
-// "autosave.gam" that is there offers "Load game"; one that cannot be read sets
-// `autosaveUnreadable` instead of the autosave flag and is reported. False when a file could not be written (reported).
+// Creates "savegame", writes "newgame.gam", checks or creates "io.ini" and sets the load and
+// autosave flags. A player slot whose save is whole gets its line made again from the save when
+// the line is missing or does not tell what the save holds (play time, region, hero); the
+// autosave slot's line in "autoio.ini" likewise from "save6.dat". An "autosave.gam" that is
+// there offers "Load game"; one that cannot be read sets `autosaveUnreadable` instead of the
+// autosave flag and is reported. False when a file could not be written (reported).
 bool StoryWorld_InitSaveFolder(StoryWorld* world);
 
 // Saves and index files that could not be written. A failure is reported once where it
