@@ -31,6 +31,7 @@ struct State {
   std::string device_root;
   std::unordered_map<std::string, Listing> listings;  // by native folder path
   int injected_failures = 0;
+  int injected_sync_failures = 0;
 };
 
 State& S() {
@@ -211,12 +212,19 @@ constexpr size_t kRandomChars = 6;
 
 bool IsRandomChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// A test hook: the lower-case file name whose atomic write stops the process halfway.
+// Test hooks from the environment: a file name, in lower case ("" when not set).
+std::string HookedName(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v != nullptr ? Lower(v) : std::string();
+}
+// The file whose atomic write stops the process halfway.
 const std::string& StopInWriteOf() {
-  static const std::string name = [] {
-    const char* v = std::getenv("GRANARY_TEST_STOP_IN_WRITE");
-    return v != nullptr ? Lower(v) : std::string();
-  }();
+  static const std::string name = HookedName("GRANARY_TEST_STOP_IN_WRITE");
+  return name;
+}
+// The file whose folder flush after the rename is taken as failed.
+const std::string& FailFolderSyncOf() {
+  static const std::string name = HookedName("GRANARY_TEST_FAIL_FOLDER_SYNC");
   return name;
 }
 
@@ -339,16 +347,16 @@ std::string TemporaryTarget(std::string_view name) {
   return std::string(name.substr(1, name.size() - 1 - tail));
 }
 
-bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t size) {
+WriteResult WriteFileAtomicA(std::string_view device_path, const void* data, size_t size) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   std::string native;
-  if (!MapLocked(s, device_path, &native, MAP_DEFAULT)) return false;
+  if (!MapLocked(s, device_path, &native, MAP_DEFAULT)) return WriteResult::kFailed;
   const size_t slash = native.rfind('/');
   const std::string file = native.substr(slash + 1);
   std::string tmpl = native.substr(0, slash + 1) + TemporaryPrefix(file) + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
+  if (fd < 0) return WriteResult::kFailed;
   ForgetFolder(s, native);
   const char* p = static_cast<const char*>(data);
   bool ok;
@@ -369,14 +377,19 @@ bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t siz
   if (ok && ::rename(tmpl.c_str(), native.c_str()) != 0) ok = false;
   if (!ok) {
     ::unlink(tmpl.c_str());
-    return false;
+    return WriteResult::kFailed;
   }
   // The new name is durable only once the folder itself is on disk: a power cut right after
   // the rename could otherwise bring back the old file, or neither.
-  return SyncFolderOf(native);
+  if (s.injected_sync_failures > 0) {
+    --s.injected_sync_failures;
+    return WriteResult::kUnconfirmed;
+  }
+  if (!FailFolderSyncOf().empty() && Lower(file) == FailFolderSyncOf()) return WriteResult::kUnconfirmed;
+  return SyncFolderOf(native) ? WriteResult::kWritten : WriteResult::kUnconfirmed;
 }
 
-bool WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size) {
+WriteResult WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size) {
   return WriteFileAtomicA(LowBytes(device_path), data, size);
 }
 
@@ -412,6 +425,12 @@ void InjectAtomicWriteFailures(int count) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.injected_failures = count;
+}
+
+void InjectFolderSyncFailures(int count) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.injected_sync_failures = count;
 }
 
 void ForgetPathCache() {

@@ -72,6 +72,21 @@ void Note(const std::string& text) {
   plat::DebugOutput(text + "\n");
 }
 
+// What is told of a file written in place whose folder could not be flushed.
+std::string UnconfirmedText(const std::string& done) {
+  return done + ", but the system could not confirm that it is on disk";
+}
+
+// An index file written or rebuilt at start: a failure is counted and noted (`failed`), and
+// so is a write that is in place but not confirmed on disk. False when it was not written.
+bool WriteIndexFile(const char* path, const std::string& text, const std::string& failed) {
+  const plat::WriteResult r = StoryWriteFile(path, text.data(), text.size());
+  if (r == plat::WriteResult::kWritten) return true;
+  SaveFiles_NoteWriteFailure();
+  Note(r == plat::WriteResult::kFailed ? failed : UnconfirmedText(std::string(path) + " was written"));
+  return r != plat::WriteResult::kFailed;
+}
+
 // "savegame\\autosave.gam" -> "savegame\\autosave.damaged<n>.gam" ("" for n = 1).
 std::string AsideName(const std::string& path, int n) {
   const size_t slash = path.find_last_of("\\/");
@@ -393,11 +408,11 @@ std::vector<uint8_t> StoryWorld_SaveGameBytes(StoryWorld* w) {
   return ar.TakeBuffer();
 }
 
-bool StoryWorld_SaveGame(StoryWorld* w, const char* path) {
+plat::WriteResult StoryWorld_SaveGame(StoryWorld* w, const char* path) {
   std::vector<uint8_t> bytes = StoryWorld_SaveGameBytes(w);
-  bool ok = StoryWriteFile(path, bytes.data(), bytes.size());
-  if (!ok) plat::DebugOutput(std::string("Could not write the save game ") + path + "\n");
-  return ok;
+  const plat::WriteResult r = StoryWriteFile(path, bytes.data(), bytes.size());
+  if (r == plat::WriteResult::kFailed) plat::DebugOutput(std::string("Could not write the save game ") + path + "\n");
+  return r;
 }
 
 int StoryWorld_LoadGameBytes(StoryWorld* w, const std::vector<uint8_t>& bytes) {
@@ -451,8 +466,11 @@ bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as) {
     std::vector<uint8_t> there;
     if (StoryReadFile(aside, there)) {
       if (there != old) continue;  // an earlier copy of other damage
-    } else if (!StoryWriteFile(aside, old.data(), old.size())) {
-      return false;
+    } else {
+      const plat::WriteResult r = StoryWriteFile(aside, old.data(), old.size());
+      if (r == plat::WriteResult::kFailed) return false;
+      if (r == plat::WriteResult::kUnconfirmed)
+        SaveFiles_ReportUnconfirmed(std::string("The unreadable ") + path + " was kept as " + aside);
     }
     if (kept_as) *kept_as = aside;
     Note(std::string(path) + " holds no readable save: kept as " + aside + " before the autosave replaces it");
@@ -471,11 +489,14 @@ bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
                                  " cannot be read and could not be kept aside, so it is left as it is.");
     return false;
   }
-  if (!StoryWorld_SaveGame(w, path)) {
+  const plat::WriteResult r = StoryWorld_SaveGame(w, path);
+  if (r == plat::WriteResult::kFailed) {
     SaveFiles_ReportWriteFailure(std::string("The ") + what + " could not be written to " + path +
                                  (kept.empty() ? "; an earlier one there is kept." : "."));
     return false;
   }
+  if (r == plat::WriteResult::kUnconfirmed)
+    SaveFiles_ReportUnconfirmed(std::string("The ") + what + " was written to " + path);
   return true;
 }
 
@@ -484,11 +505,14 @@ bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
 bool StoryWorld_Autosave(StoryWorld* w) {
   if (!WriteAutosave(w, kAutosaveSlotPath, "autosave")) return false;
   std::string text = StoryWorld_AutoIoText(w);
-  if (!StoryWriteFile(kAutoIoIniPath, text.data(), text.size())) {
+  const plat::WriteResult r = StoryWriteFile(kAutoIoIniPath, text.data(), text.size());
+  if (r == plat::WriteResult::kFailed) {
     SaveFiles_ReportWriteFailure(std::string("The autosave slot list ") + kAutoIoIniPath +
                                  " could not be written; the load menu shows the earlier autosave.");
     return false;
   }
+  if (r == plat::WriteResult::kUnconfirmed)
+    SaveFiles_ReportUnconfirmed(std::string("The autosave slot list ") + kAutoIoIniPath + " was written");
   return true;
 }
 
@@ -500,6 +524,8 @@ void SaveFiles_ReportWriteFailure(const std::string& text) {
   // The box's text reaches stderr as well.
   plat::MessageBox(NarrowToWide(text), kWindowTitle, plat::MB_OK_ | plat::MB_ICONEXCLAMATION_);
 }
+
+void SaveFiles_ReportUnconfirmed(const std::string& done) { SaveFiles_ReportWriteFailure(UnconfirmedText(done) + "."); }
 
 void SaveFiles_NoteWriteFailure() { ++g_writeFailures; }
 int32_t SaveFiles_WriteFailures() { return g_writeFailures; }
@@ -609,13 +635,10 @@ bool CheckAutosaveIndex(StoryWorld* w) {
   const IndexValues listed = ReadIndexValues(&ini, 0);
   IniFile_Destroy(&ini);
   if (have && SameValues(listed, ValuesOfLine(line))) return true;
-  const std::string text = std::string(kIndexHeader) + line;
-  if (!StoryWriteFile(kAutoIoIniPath, text.data(), text.size())) {
-    SaveFiles_NoteWriteFailure();
-    Note(std::string("The autosave slot list ") + kAutoIoIniPath + " could not be rebuilt from " + kAutosaveSlotPath +
-         "; it is tried again at the next start");
+  if (!WriteIndexFile(kAutoIoIniPath, std::string(kIndexHeader) + line,
+                      std::string("The autosave slot list ") + kAutoIoIniPath + " could not be rebuilt from " +
+                          kAutosaveSlotPath + "; it is tried again at the next start"))
     return false;
-  }
   Note(std::string("The autosave slot list ") + kAutoIoIniPath + " was rebuilt from " + kAutosaveSlotPath);
   return true;
 }
@@ -626,11 +649,14 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   bool all_written = true;
   StoryMakeDir("savegame");
   w->newGameSnapshot = StoryWorld_SaveGameBytes(w);
-  if (!StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size())) {
+  const plat::WriteResult newgame = StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size());
+  if (newgame == plat::WriteResult::kFailed) {
     // A new game still starts from the state kept in memory.
     SaveFiles_ReportWriteFailure(std::string("The new-game file ") + kNewGamePath +
                                  " could not be written.");
     all_written = false;
+  } else if (newgame == plat::WriteResult::kUnconfirmed) {
+    SaveFiles_ReportUnconfirmed(std::string("The new-game file ") + kNewGamePath + " was written");
   }
 
   std::vector<uint8_t> bytes;
@@ -666,19 +692,15 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   if (rebuilt) {
     text = kIndexHeader;
     for (const std::string& l : lines) text += l;
-    if (!StoryWriteFile(kIoIniPath, text.data(), text.size())) {
-      SaveFiles_NoteWriteFailure();
-      Note(std::string("The slot list ") + kIoIniPath + " could not be rebuilt; it is tried again at the next start");
+    if (!WriteIndexFile(kIoIniPath, text,
+                        std::string("The slot list ") + kIoIniPath +
+                            " could not be rebuilt; it is tried again at the next start"))
       all_written = false;
-    }
   } else if (!have_index) {
     text = kIndexHeader;
-    if (!StoryWriteFile(kIoIniPath, text.data(), text.size())) {
-      // Only worth its own line: the new-game file above has already told the player.
-      SaveFiles_NoteWriteFailure();
-      Note(std::string("The slot list ") + kIoIniPath + " could not be written");
+    // Only worth its own line: the new-game file above has already told the player.
+    if (!WriteIndexFile(kIoIniPath, text, std::string("The slot list ") + kIoIniPath + " could not be written"))
       all_written = false;
-    }
   }
   w->loadAvailable = text.size() > 15 ? 1 : 0;
   if (!CheckAutosaveIndex(w)) all_written = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "story/world_model.h"
 
 class RecordArchive;
@@ -74,9 +75,9 @@ void SaveGame_Apply(StoryWorld* world, const SaveGameData& data);
 // The bytes of a save game of the world as it is now.
 std::vector<uint8_t> StoryWorld_SaveGameBytes(StoryWorld* world);
 
-// Writes the save game atomically; false when the file could not be written (the old
-// file is then unchanged).
-bool StoryWorld_SaveGame(StoryWorld* world, const char* path);
+// Writes the save game atomically: kWritten, kUnconfirmed (in place, but the system did not
+// confirm it is on disk) or kFailed (the old file is then unchanged).
+plat::WriteResult StoryWorld_SaveGame(StoryWorld* world, const char* path);
 // 1 when the file opened, parsed whole and was applied; 0 otherwise (world unchanged).
 int StoryWorld_LoadGame(StoryWorld* world, const char* path);
 int StoryWorld_LoadGameBytes(StoryWorld* world, const std::vector<uint8_t>& bytes);
@@ -106,6 +107,10 @@ bool StoryWorld_InitSaveFolder(StoryWorld* world);
 // happens: a message box in the window (whose text also reaches stderr), the debug output,
 // and the count, which a scripted run turns into exit code 1.
 void SaveFiles_ReportWriteFailure(const std::string& text);
+// A file written and in place whose folder could not be flushed, reported and counted the
+// same way: `done` says what was written ("The autosave was written to savegame\\save6.dat"),
+// the report adds that the system could not confirm it is on disk.
+void SaveFiles_ReportUnconfirmed(const std::string& done);
 void SaveFiles_NoteWriteFailure();
 int32_t SaveFiles_WriteFailures();
 // Whether a file name in "savegame" (no folder) is one the game writes there: the atomic

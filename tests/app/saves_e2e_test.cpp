@@ -219,6 +219,57 @@ TEST(SavesEndToEnd, EverySaveThatCannotBeWrittenSaysSoAndFailsTheRun) {
   }
 }
 
+// Runs the program headless as e2e::RunHeadless does, with `variable` set to `value`.
+int RunHeadlessWith(const fs::path& dir, const std::string& variable, const std::string& value,
+                    const std::string& script_name, const std::string& script) {
+  ::setenv(variable.c_str(), value.c_str(), 1);
+  const int code = e2e::RunHeadless(dir, "", script_name, script);
+  ::unsetenv(variable.c_str());
+  return code;
+}
+
+// The system cannot confirm that a file is on disk (the flush of its folder after the rename
+// fails): the save, the autosave at exit and the settings are told as written but not
+// confirmed, never as failed, the new file is in place, and the scripted run ends with 1.
+TEST(SavesEndToEnd, AWriteTheSystemDidNotConfirmIsToldAsWrittenNotAsFailed) {
+  struct Unconfirmed {
+    const char* file;
+    std::string script;
+    std::string said;      // on stderr
+    std::string not_said;  // the failure's words
+  };
+  const std::vector<Unconfirmed> cases = {
+      {"save1.dat", kNewGameWalkMenu + kSaveSlotTwo + "at 12500 close\nuntil 13000\n",
+       "The game was saved into savegame\\save1.dat, but the system could not confirm that it is on disk",
+       "could not be saved"},
+      {"autosave.gam", kNewGameWalkMenu + "at 10000 close\nuntil 10500\n",
+       std::string(kBox) +
+           "The autosave at exit was written to savegame\\autosave.gam, but the system could not confirm that it "
+           "is on disk.",
+       "could not be written"},
+      {"settings.ini", "at 5200 key down 27\nat 5250 key up 27\nat 6000 close\nuntil 6500\n",
+       std::string(kBox) + "settings.ini was written, but the system could not confirm that it is on disk.",
+       "could not be written"},
+  };
+  for (const Unconfirmed& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path dir = e2e::RunFolder(std::string("dunmar_saves_unconfirmed_") + c.file);
+    const int code = RunHeadlessWith(dir, "GRANARY_TEST_FAIL_FOLDER_SYNC", c.file, "run.txt", c.script);
+    const std::string out = ReadAll(dir / "out.txt");
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_EQ(out.find(c.not_said), std::string::npos) << out;
+    EXPECT_NE(out.find("write(s) failed or were not confirmed on disk"), std::string::npos) << out;
+  }
+  // The save is in place and listed.
+  const fs::path root = fs::path(::testing::TempDir()) / "dunmar_saves_unconfirmed_save1.dat" / "root";
+  EXPECT_EQ(SavedCharacter(root, "savegame\\save1.dat"), 1);
+  EXPECT_NE(ReadAll(root / "savegame" / "io.ini").find(", \"Meadow\", \"Level 1\", 1, \"Arlen\"\r\n"), std::string::npos);
+  EXPECT_EQ(SavedCharacter(fs::path(::testing::TempDir()) / "dunmar_saves_unconfirmed_autosave.gam" / "root",
+                           "savegame\\autosave.gam"),
+            1);
+}
+
 // Files a player keeps beside the saves and the settings: copies with words, digits, a "~",
 // spaces, and names of the form earlier builds gave their temporaries, which cannot be told
 // from such copies. A start leaves every one of them as it was; it removes only temporaries

@@ -47,17 +47,29 @@ class AtomicWrite : public ::testing::Test {
 // something in it: no permission bit is involved, so root fails the same way.
 TEST_F(AtomicWrite, FailsWhereTheFolderIsAFileOrTheFileAFolder) {
   Write(root_ / "savegame", "a file, not a folder");
-  EXPECT_FALSE(plat::WriteFileAtomic(u"savegame\\save1.dat", "x", 1));
+  EXPECT_EQ(plat::WriteFileAtomic(u"savegame\\save1.dat", "x", 1), plat::WriteResult::kFailed);
   EXPECT_EQ(Read(root_ / "savegame"), "a file, not a folder");
 
   fs::create_directories(root_ / "saves" / "save1.dat" / "inside");
-  EXPECT_FALSE(plat::WriteFileAtomic(u"saves\\save1.dat", "x", 1));
+  EXPECT_EQ(plat::WriteFileAtomic(u"saves\\save1.dat", "x", 1), plat::WriteResult::kFailed);
   EXPECT_TRUE(fs::is_directory(root_ / "saves" / "save1.dat" / "inside"));
   EXPECT_EQ(Entries(root_ / "saves"), 1u);  // no temporary left beside it
 
   fs::create_directories(root_ / "settings.ini" / "inside");
-  EXPECT_FALSE(plat::WriteFileAtomic(u"settings.ini", "x", 1));
+  EXPECT_EQ(plat::WriteFileAtomic(u"settings.ini", "x", 1), plat::WriteResult::kFailed);
   EXPECT_TRUE(fs::is_directory(root_ / "settings.ini" / "inside"));
+}
+
+// The folder flush after the rename fails: the new file is in place and nothing is left
+// beside it, and the write says that the system did not confirm it is on disk.
+TEST_F(AtomicWrite, AFailedFolderFlushAfterTheRenameIsToldApart) {
+  ASSERT_EQ(plat::WriteFileAtomic(u"save1.dat", "old", 3), plat::WriteResult::kWritten);
+  plat::InjectFolderSyncFailures(1);
+  EXPECT_EQ(plat::WriteFileAtomic(u"save1.dat", "new", 3), plat::WriteResult::kUnconfirmed);
+  EXPECT_EQ(Read(root_ / "save1.dat"), "new");
+  EXPECT_EQ(Entries(root_), 1u);
+  EXPECT_EQ(plat::WriteFileAtomic(u"save1.dat", "newer", 5), plat::WriteResult::kWritten);
+  EXPECT_EQ(Read(root_ / "save1.dat"), "newer");
 }
 
 TEST_F(AtomicWrite, StaleTemporariesOfOurOwnFilesGoAndNothingElse) {
