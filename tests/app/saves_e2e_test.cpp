@@ -317,9 +317,10 @@ pid_t StartStoppingInWrite(const fs::path& dir, const std::string& file, const s
   std::ofstream(dir / "stop.txt") << script;
   const std::string root = (dir / "root").string(), script_path = (dir / "stop.txt").string(),
                     cap = (dir / "cap").string(), out = (dir / "out.txt").string();
+  // Only async-signal-safe calls between fork and exec.
+  ::setenv("GRANARY_TEST_STOP_IN_WRITE", file.c_str(), 1);
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("GRANARY_TEST_STOP_IN_WRITE", file.c_str(), 1);
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd >= 0) {
       dup2(fd, 1);
@@ -329,6 +330,7 @@ pid_t StartStoppingInWrite(const fs::path& dir, const std::string& file, const s
           "--capture", cap.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  ::unsetenv("GRANARY_TEST_STOP_IN_WRITE");
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
   return pid;
