@@ -277,7 +277,7 @@ int App_Main(int argc, char** argv) {
   }
   const int32_t write_failures = SaveFiles_WriteFailures() + GameManager_OrientationWriteFailures();
   if (headless != nullptr && write_failures > 0) {
-    std::fprintf(stderr, "dunmar: %d save or settings write(s) failed\n", static_cast<int>(write_failures));
+    std::fprintf(stderr, "dunmar: %d save or settings write(s) failed or were not confirmed on disk\n", static_cast<int>(write_failures));
     if (code == 0) code = 1;
   }
   SaveRegistry();

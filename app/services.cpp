@@ -21,9 +21,10 @@
 namespace {
 
 // What a save or settings write cut off by a kill or a power cut left behind: its
-// temporary file. Only our own ("<name>.XXXXXX" of a file we write) in the two folders we
-// write into. Run once at start-up, after the single-instance lock is held, so no running
-// instance is mid-write.
+// temporary file. Only the atomic write's own (".<name>.granary-XXXXXX") of a file we write,
+// in the two folders we write into; the player's copies ("save1.dat.backup", "io.ini.before")
+// are theirs, whatever they look like. Run once at start-up, after the single-instance lock
+// is held, so no running instance is mid-write.
 void RemoveInterruptedWrites() {
   auto note = [](const char* folder, const std::vector<std::string>& removed) {
     for (const std::string& name : removed)

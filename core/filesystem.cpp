@@ -74,7 +74,12 @@ int FolderSource::LoadFile(std::u16string_view name, uint8_t** buffer, uint32_t*
 }
 
 int FolderSource::SaveFile(std::u16string_view name, const void* buffer, uint32_t size) {
-  return plat::WriteFileAtomic(MakeAppPath(name), buffer, size) ? FS_OK : FS_CANNOT_OPEN;
+  switch (plat::WriteFileAtomic(MakeAppPath(name), buffer, size)) {
+    case plat::WriteResult::kWritten: return FS_OK;
+    case plat::WriteResult::kUnconfirmed: return FS_UNCONFIRMED;
+    case plat::WriteResult::kFailed: break;
+  }
+  return FS_CANNOT_OPEN;
 }
 
 int FolderSource::OpenStream(std::u16string_view name, FileHandle** handle) {
@@ -238,7 +243,8 @@ int FileSystem_WriteWholeFile(FileSystem* fs, std::u16string_view name, const vo
                               uint32_t size, uint32_t source_index) {
   if (!fs || source_index >= static_cast<uint32_t>(fs->sources.count)) return FS_CANNOT_OPEN;
   FileSource* s = fs->sources[static_cast<int32_t>(source_index)];
-  return s && s->SaveFile(name, buffer, size) == FS_OK ? FS_OK : FS_CANNOT_OPEN;
+  const int r = s ? s->SaveFile(name, buffer, size) : FS_CANNOT_OPEN;
+  return r == FS_OK || r == FS_UNCONFIRMED ? r : FS_CANNOT_OPEN;
 }
 
 FileHandle* FileSystem_OpenFile(FileSystem* fs, std::u16string_view name) {

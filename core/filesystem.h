@@ -24,6 +24,8 @@ enum : int {
   FS_ABSENT = 1,
   FS_CANNOT_OPEN = 2,
   FS_READ_ERROR = 3,
+  // Written and in place, but the system did not confirm that it is on disk.
+  FS_UNCONFIRMED = 4,
 };
 
 struct FileHandle {
@@ -101,7 +103,8 @@ void FileSystem_Destroy(FileSystem* fs);
 int FileSystem_ReadWholeFile(FileSystem* fs, std::u16string_view name, uint8_t** buffer,
                              uint32_t* size);
 int FileSystem_ReadWholeFileA(FileSystem* fs, const char* name, uint8_t** buffer, uint32_t* size);
-// 0 / 2 (index not in the list, or the source failed).
+// 0 / FS_UNCONFIRMED (written, not confirmed on disk) / 2 (index not in the list, or the
+// source failed).
 int FileSystem_WriteWholeFile(FileSystem* fs, std::u16string_view name, const void* buffer,
                               uint32_t size, uint32_t source_index);
 FileHandle* FileSystem_OpenFile(FileSystem* fs, std::u16string_view name);

@@ -235,20 +235,26 @@ void GameManager_LoadOrientation(GameManager* manager) {
   MemFree(buffer);
   if (!ok) {
     manager->orientation = ORIENT_NORMAL;
-    if (!GameManager_SaveOrientation(manager)) {
+    const plat::WriteResult r = GameManager_SaveOrientation(manager);
+    if (r != plat::WriteResult::kWritten) {
       // Told here and counted for the run's end: no message box can show this early.
+      const char* text = r == plat::WriteResult::kFailed
+                             ? "orient.dat could not be written\n"
+                             : "orient.dat was written, but the system could not confirm that it is on disk\n";
       ++g_orientationWriteFailures;
-      std::fprintf(stderr, "orient.dat could not be written\n");
-      plat::DebugOutput("orient.dat could not be written\n");
+      std::fprintf(stderr, "%s", text);
+      plat::DebugOutput(text);
     }
   }
   g_deviceOrientation = manager->orientation;
 }
 
-bool GameManager_SaveOrientation(GameManager* manager) {
+plat::WriteResult GameManager_SaveOrientation(GameManager* manager) {
   const uint32_t v = static_cast<uint32_t>(manager->orientation);
   const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  return g_fileSystem != nullptr && FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0) == 0;
+  const int r = g_fileSystem != nullptr ? FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0) : FS_CANNOT_OPEN;
+  if (r == FS_OK) return plat::WriteResult::kWritten;
+  return r == FS_UNCONFIRMED ? plat::WriteResult::kUnconfirmed : plat::WriteResult::kFailed;
 }
 
 int32_t GameManager_OrientationWriteFailures() { return g_orientationWriteFailures; }
@@ -259,10 +265,10 @@ void GameManager_SetOrientation(GameManager* manager, int32_t code) {
   manager->orientation = code;
 }
 
-bool GameManager_ToggleOrientation(GameManager* manager, Scene* scene) {
+plat::WriteResult GameManager_ToggleOrientation(GameManager* manager, Scene* scene) {
   if (manager->orientation == ORIENT_TURNED) GameManager_SetOrientation(manager, ORIENT_NORMAL);
   else if (manager->orientation == ORIENT_NORMAL) GameManager_SetOrientation(manager, ORIENT_TURNED);
-  const bool saved = GameManager_SaveOrientation(manager);
+  const plat::WriteResult saved = GameManager_SaveOrientation(manager);
   if (scene != nullptr && g_gfx.scene_invalidate_all != nullptr) g_gfx.scene_invalidate_all(scene);
   RenderFrame();
   return saved;

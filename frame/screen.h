@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/mem.h"
+#include "platform/files.h"
 
 struct Display;
 struct DirtyGrid;
@@ -165,11 +166,11 @@ void* GameManager_GetCurrentLevel(GameManager* manager);
 // "orient.dat" (4 bytes, little-endian) through the file system: read from any source,
 // written to source 0 (the program folder).
 void GameManager_LoadOrientation(GameManager* manager);
-// Saving returns whether "orient.dat" was written; its callers report a failure. Loading
-// writes the default orientation when the file is missing or damaged, and tells and counts
-// a failure to do so (the count below).
-bool GameManager_SaveOrientation(GameManager* manager);
+// Saving returns whether "orient.dat" was written (and confirmed on disk); its callers report
+// anything else. Loading writes the default orientation when the file is missing or damaged,
+// and tells and counts a write that failed or was not confirmed (the count below).
+plat::WriteResult GameManager_SaveOrientation(GameManager* manager);
 int32_t GameManager_OrientationWriteFailures();
 void GameManager_SetOrientation(GameManager* manager, int32_t code);
-// Returns whether the new orientation was saved.
-bool GameManager_ToggleOrientation(GameManager* manager, Scene* scene);
+// Returns how the new orientation was saved.
+plat::WriteResult GameManager_ToggleOrientation(GameManager* manager, Scene* scene);

@@ -114,10 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || !Prepare()) return 0;
   const uint8_t kind = data[0] % 5;
   for (uint8_t i = 0; i < std::size(kFiles); ++i) {
-    const bool written = i == kind ? plat::WriteFileAtomic(MakeAppPath(kFiles[i]), data + 1, size - 1)
-                                   : plat::WriteFileAtomic(MakeAppPath(kFiles[i]), g_original[i].data(),
-                                                           g_original[i].size());
-    if (!written) return 0;
+    const plat::WriteResult written =
+        i == kind ? plat::WriteFileAtomic(MakeAppPath(kFiles[i]), data + 1, size - 1)
+                  : plat::WriteFileAtomic(MakeAppPath(kFiles[i]), g_original[i].data(), g_original[i].size());
+    if (written == plat::WriteResult::kFailed) return 0;
   }
   plat::Srand(7);
 

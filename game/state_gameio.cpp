@@ -50,6 +50,7 @@ enum Phase : int32_t {
 const char16_t* const kSavedText = u"Game Saved.";
 const char16_t* const kLoadingText = u"Loading..";
 const char16_t* const kSaveFailedText = u"The game could not be saved.";
+const char16_t* const kSavedUnconfirmedText = u"Saved; not confirmed on disk.";
 const char16_t* const kLoadFailedText = u"This savegame cannot be loaded.";
 const char16_t* const kOverwriteText = u"Overwrite savegame ?";
 
@@ -83,7 +84,8 @@ class GameIoState : public GameState {
     if (g_spriteDefCache != nullptr) SpriteDefCache_PurgeUnused(g_spriteDefCache);
     if (g_imageCache != nullptr) ImageCache_PurgeUnused(g_imageCache);
     GameState_Enter(this);
-    const std::string io_text = ReadText("savegame\\io.ini");
+    // A slot list whose last write failed is the one in memory: it lists that save.
+    const std::string io_text = unwritten_index_.empty() ? ReadText("savegame\\io.ini") : unwritten_index_;
     const std::string autoio_text = ReadText("savegame\\autoio.ini");
     Scene* scene = game != nullptr ? game->scene : nullptr;
     if (scene != nullptr) {
@@ -319,11 +321,17 @@ class GameIoState : public GameState {
   void SaveSlot(int32_t slot) {
     if (world == nullptr || slot < 0 || slot >= kPlayerSlotCount) return;
     const std::string path = SaveSlot_Path(slot);
-    if (!StoryWorld_SaveGame(world, path.c_str())) {
+    const plat::WriteResult saved = StoryWorld_SaveGame(world, path.c_str());
+    if (saved == plat::WriteResult::kFailed) {
       Report("The game could not be saved into " + path + "; the slot keeps what it held");
       SaveFiles_NoteWriteFailure();
       ShowMessage(kSaveFailedText, PHASE_SAVE_IDLE);
       return;
+    }
+    if (saved == plat::WriteResult::kUnconfirmed) {
+      // The new save is in place: it is listed like any other, and the player told.
+      Report("The game was saved into " + path + ", but the system could not confirm that it is on disk");
+      SaveFiles_NoteWriteFailure();
     }
     SaveSlotRecord& s = slots_[static_cast<size_t>(slot)];
     s.path = path;
@@ -336,11 +344,22 @@ class GameIoState : public GameState {
     s.difficulty = static_cast<int32_t>(world->nDifficulty);
     FillSlotTexts();
     const std::string text = SaveSlots_IoText(slots_);
-    if (!StoryWriteFile("savegame\\io.ini", text.data(), text.size())) {
-      Report("savegame\\io.ini could not be written; the save in " + path + " is listed again at the next start");
+    const plat::WriteResult listed = StoryWriteFile("savegame\\io.ini", text.data(), text.size());
+    if (listed == plat::WriteResult::kFailed) {
+      // The slot menu goes on listing the save, the next save writes the list again, and the
+      // next start makes the line again from the save.
+      unwritten_index_ = text;
+      Report("savegame\\io.ini could not be written; the save in " + path +
+             " stays listed, and the list is written again with the next save and rebuilt at the next start");
       SaveFiles_NoteWriteFailure();
+    } else {
+      unwritten_index_.clear();
+      if (listed == plat::WriteResult::kUnconfirmed) {
+        Report("savegame\\io.ini was written, but the system could not confirm that it is on disk");
+        SaveFiles_NoteWriteFailure();
+      }
     }
-    ShowMessage(kSavedText, PHASE_CLOSING);
+    ShowMessage(saved == plat::WriteResult::kUnconfirmed ? kSavedUnconfirmedText : kSavedText, PHASE_CLOSING);
   }
 
   void ShowMessage(const char16_t* text, int32_t after) {
@@ -405,6 +424,7 @@ class GameIoState : public GameState {
   int32_t close_step_ = 0;
   std::u16string message_;
   std::u16string character_name_;
+  std::string unwritten_index_;  // the slot list as it should be, while its file is behind
   SaveSlots slots_;
   UiPageSet* slot_set_ = nullptr;
   UiPageSet* dialog_set_ = nullptr;

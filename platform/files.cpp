@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ struct State {
   std::string device_root;
   std::unordered_map<std::string, Listing> listings;  // by native folder path
   int injected_failures = 0;
+  int injected_sync_failures = 0;
 };
 
 State& S() {
@@ -203,10 +205,37 @@ bool SyncFolderOf(const std::string& native) {
   return ok;
 }
 
-bool IsTemporarySuffix(std::string_view s) {
-  if (s.size() != 7 || s[0] != '.') return false;
-  for (char c : s.substr(1))
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+// The atomic write's temporaries: ".<name>" + kTemporaryMarker + six random letters or
+// digits (what mkstemp puts in place of "XXXXXX").
+constexpr std::string_view kTemporaryMarker = ".granary-";
+constexpr size_t kRandomChars = 6;
+
+bool IsRandomChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Test hooks from the environment: a file name, in lower case ("" when not set).
+std::string HookedName(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v != nullptr ? Lower(v) : std::string();
+}
+// The file whose atomic write stops the process halfway.
+const std::string& StopInWriteOf() {
+  static const std::string name = HookedName("GRANARY_TEST_STOP_IN_WRITE");
+  return name;
+}
+// The file whose folder flush after the rename is taken as failed.
+const std::string& FailFolderSyncOf() {
+  static const std::string name = HookedName("GRANARY_TEST_FAIL_FOLDER_SYNC");
+  return name;
+}
+
+bool WriteAll(int fd, const char* p, size_t left) {
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
   return true;
 }
 
@@ -300,23 +329,43 @@ bool DeleteFile(std::u16string_view device_path) {
   return ok;
 }
 
-bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t size) {
+std::string TemporaryPrefix(std::string_view file) {
+  std::string prefix;
+  prefix.reserve(1 + file.size() + kTemporaryMarker.size());
+  prefix.push_back('.');
+  prefix.append(file);
+  prefix.append(kTemporaryMarker);
+  return prefix;
+}
+
+std::string TemporaryTarget(std::string_view name) {
+  const size_t tail = kTemporaryMarker.size() + kRandomChars;
+  if (name.size() < 2 + tail || name[0] != '.') return std::string();
+  if (name.substr(name.size() - tail, kTemporaryMarker.size()) != kTemporaryMarker) return std::string();
+  for (char c : name.substr(name.size() - kRandomChars))
+    if (!IsRandomChar(c)) return std::string();
+  return std::string(name.substr(1, name.size() - 1 - tail));
+}
+
+WriteResult WriteFileAtomicA(std::string_view device_path, const void* data, size_t size) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   std::string native;
-  if (!MapLocked(s, device_path, &native, MAP_DEFAULT)) return false;
-  std::string tmpl = native + ".XXXXXX";
+  if (!MapLocked(s, device_path, &native, MAP_DEFAULT)) return WriteResult::kFailed;
+  const size_t slash = native.rfind('/');
+  const std::string file = native.substr(slash + 1);
+  std::string tmpl = native.substr(0, slash + 1) + TemporaryPrefix(file) + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
+  if (fd < 0) return WriteResult::kFailed;
   ForgetFolder(s, native);
-  bool ok = true;
   const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else { p += n; left -= static_cast<size_t>(n); }
+  bool ok;
+  if (!StopInWriteOf().empty() && Lower(file) == StopInWriteOf()) {
+    ok = WriteAll(fd, p, size / 2) && ::fsync(fd) == 0;
+    ::raise(SIGSTOP);
+    ok = ok && WriteAll(fd, p + size / 2, size - size / 2);
+  } else {
+    ok = WriteAll(fd, p, size);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (ok) ::fchmod(fd, 0644);
@@ -328,14 +377,19 @@ bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t siz
   if (ok && ::rename(tmpl.c_str(), native.c_str()) != 0) ok = false;
   if (!ok) {
     ::unlink(tmpl.c_str());
-    return false;
+    return WriteResult::kFailed;
   }
   // The new name is durable only once the folder itself is on disk: a power cut right after
   // the rename could otherwise bring back the old file, or neither.
-  return SyncFolderOf(native);
+  if (s.injected_sync_failures > 0) {
+    --s.injected_sync_failures;
+    return WriteResult::kUnconfirmed;
+  }
+  if (!FailFolderSyncOf().empty() && Lower(file) == FailFolderSyncOf()) return WriteResult::kUnconfirmed;
+  return SyncFolderOf(native) ? WriteResult::kWritten : WriteResult::kUnconfirmed;
 }
 
-bool WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size) {
+WriteResult WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size) {
   return WriteFileAtomicA(LowBytes(device_path), data, size);
 }
 
@@ -351,8 +405,8 @@ std::vector<std::string> RemoveStaleTemporaries(std::u16string_view device_folde
   std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() < 8 || !IsTemporarySuffix(std::string_view(name).substr(name.size() - 7))) continue;
-    if (!ours(std::string_view(name).substr(0, name.size() - 7))) continue;
+    const std::string target = TemporaryTarget(name);
+    if (target.empty() || !ours(target)) continue;
     names.push_back(name);
   }
   closedir(d);
@@ -371,6 +425,12 @@ void InjectAtomicWriteFailures(int count) {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.injected_failures = count;
+}
+
+void InjectFolderSyncFailures(int count) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.injected_sync_failures = count;
 }
 
 void ForgetPathCache() {

@@ -52,22 +52,45 @@ bool FileExists(std::u16string_view device_path);
 bool CreateDirectory(std::u16string_view device_path);
 bool DeleteFile(std::u16string_view device_path);
 
-// The one whole-file write: a temporary file "<name>.XXXXXX" in the same folder, written,
-// flushed and renamed over the old one, then the folder flushed so the new name lasts.
-// False on any failure, leaving the old file as it was.
-bool WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size);
-bool WriteFileAtomicA(std::string_view device_path, const void* data, size_t size);
+// What a whole-file write achieved.
+enum class WriteResult {
+  kWritten,      // the new file is in place and the system confirmed it is on disk
+  kUnconfirmed,  // the new file is in place, but flushing its folder failed: the system did
+                 // not confirm that the new name is on disk, so a power cut could still undo it
+  kFailed,       // nothing was replaced: the old file is as it was
+};
+
+// The one whole-file write: a temporary file in the same folder, written, flushed and
+// renamed over the old one, then the folder flushed so the new name lasts. The temporary
+// is named ".<name>.granary-XXXXXX" (a leading dot, the file's own name, the marker
+// ".granary-" and six random letters or digits), a name nobody gives a file of their own.
+WriteResult WriteFileAtomic(std::u16string_view device_path, const void* data, size_t size);
+WriteResult WriteFileAtomicA(std::string_view device_path, const void* data, size_t size);
+
+// For `file`, the name the atomic write gives its temporaries without the random part
+// (".save1.dat.granary-"); `name` is a temporary's name when it is that plus six letters
+// or digits. `TemporaryTarget` gives the file a temporary was for, or "" when `name` is none.
+std::string TemporaryPrefix(std::string_view file);
+std::string TemporaryTarget(std::string_view name);
 
 // What an atomic write that was cut off (a kill, a power cut) left behind: removes the plain
-// files of a folder named "<name>.XXXXXX" (a dot and six letters or digits, as the atomic
-// write names its temporary files) for which `ours` accepts <name>. Nothing else is touched;
-// a missing folder holds nothing. The names removed.
+// files of a folder whose names are temporaries of the atomic write (above) for a file that
+// `ours` accepts. Nothing else is touched, in particular no name of the older form
+// "<name>.XXXXXX", which cannot be told from a file someone named so; a missing folder holds
+// nothing. The names removed.
 std::vector<std::string> RemoveStaleTemporaries(std::u16string_view device_folder,
                                                 const std::function<bool(std::string_view)>& ours);
 
 // Test hooks: the next `count` atomic writes fail after writing the temporary file and
-// before the rename; forget every cached listing (after files were changed behind our back).
+// before the rename; the next `count` flushes of a folder after a rename fail (the write then
+// gives kUnconfirmed); forget every cached listing (after files were changed behind our back).
+// With the environment variable GRANARY_TEST_STOP_IN_WRITE set to a file name, an atomic
+// write of a file of that name stops the process (SIGSTOP) when half of its temporary is
+// written, so that a test can kill the program in the middle of that write; with
+// GRANARY_TEST_FAIL_FOLDER_SYNC set to a file name, every atomic write of a file of that name
+// takes the flush of its folder as failed (and gives kUnconfirmed).
 void InjectAtomicWriteFailures(int count);
+void InjectFolderSyncFailures(int count);
 void ForgetPathCache();
 
 }  // namespace plat

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Leaves a program folder the way a player leaves it: a game started and saved in slot 1,
-# an autosave from closing the window, the screen turned ("orient.dat" = 2) and changed
-# settings. CI runs it on build/demo before the tests, which must not notice.
+# an autosave from closing the window, the screen turned ("orient.dat" = 2), changed
+# settings, and copies the player keeps beside them ("save1.dat.backup", "io.ini.before",
+# "settings.ini.before"), which a second start must leave as they are. CI runs it on
+# build/demo before the tests, which must not notice.
 #   scripts/dirty_play_folder.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:?usage: dirty_play_folder.sh BUILD_DIR}" && pwd)"
@@ -34,4 +36,14 @@ SCRIPT
 [ -f "$root/savegame/save1.dat" ] || { echo "dirty_play_folder: no save was written" >&2; exit 1; }
 printf '\002\000\000\000' >"$root/orient.dat"
 printf '[SETTINGS]\r\nMusicVol = 0\r\nSoundVol = 1\r\nSndQuality = 0\r\nGfxQuality = 1\r\nBrightness = 0\r\nWeatherFx = 0\r\nAutoHeal = 0\r\nAutoEquip = 0\r\nCombatHelp = 1\r\n' >"$root/settings.ini"
-echo "dirty_play_folder: $root now holds saves, turned orientation and changed settings"
+cp "$root/savegame/save1.dat" "$root/savegame/save1.dat.backup"
+cp "$root/savegame/io.ini" "$root/savegame/io.ini.before"
+cp "$root/settings.ini" "$root/settings.ini.before"
+printf 'at 5000 close\nuntil 5500\n' >"$work/start.txt"
+"$build/dunmar" --headless --mute --root "$root" --script "$work/start.txt" >"$work/out.txt" 2>&1 ||
+  { cat "$work/out.txt" >&2; echo "dirty_play_folder: the second start failed" >&2; exit 1; }
+cmp -s "$root/savegame/save1.dat" "$root/savegame/save1.dat.backup" &&
+  cmp -s "$root/savegame/io.ini" "$root/savegame/io.ini.before" &&
+  cmp -s "$root/settings.ini" "$root/settings.ini.before" ||
+  { echo "dirty_play_folder: a second start lost or changed a file the player keeps" >&2; exit 1; }
+echo "dirty_play_folder: $root now holds saves, turned orientation, changed settings and the player's copies"

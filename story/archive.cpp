@@ -36,7 +36,7 @@ int RecordArchive::OpenWrite(const char* path) {
 
 bool RecordArchive::Close() {
   bool ok = true;
-  if (mode_ == Mode::Write) ok = StoryWriteFile(path_, buffer_.data(), buffer_.size());
+  if (mode_ == Mode::Write) ok = StoryWriteFile(path_, buffer_.data(), buffer_.size()) == plat::WriteResult::kWritten;
   Reset();
   return ok;
 }

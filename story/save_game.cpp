@@ -56,12 +56,35 @@ std::string IoLine(uint32_t play_time, const std::string& location, const std::s
   return line;
 }
 
+std::string AutoIoLine(uint32_t play_time, const char* region, uint32_t difficulty, uint32_t character) {
+  char line[400];
+  std::snprintf(line, sizeof line, "data = %d, \"%s\", \"%s\", %d, %d\r\n", static_cast<int32_t>(play_time),
+                IndexText(region).c_str(), "Autosave!", static_cast<int32_t>(difficulty),
+                static_cast<int32_t>(character));
+  return line;
+}
+
 int32_t g_writeFailures = 0;
 
 // A note that is no failure (a file kept aside): stderr and the debug output.
 void Note(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   plat::DebugOutput(text + "\n");
+}
+
+// What is told of a file written in place whose folder could not be flushed.
+std::string UnconfirmedText(const std::string& done) {
+  return done + ", but the system could not confirm that it is on disk";
+}
+
+// An index file written or rebuilt at start: a failure is counted and noted (`failed`), and
+// so is a write that is in place but not confirmed on disk. False when it was not written.
+bool WriteIndexFile(const char* path, const std::string& text, const std::string& failed) {
+  const plat::WriteResult r = StoryWriteFile(path, text.data(), text.size());
+  if (r == plat::WriteResult::kWritten) return true;
+  SaveFiles_NoteWriteFailure();
+  Note(r == plat::WriteResult::kFailed ? failed : UnconfirmedText(std::string(path) + " was written"));
+  return r != plat::WriteResult::kFailed;
 }
 
 // "savegame\\autosave.gam" -> "savegame\\autosave.damaged<n>.gam" ("" for n = 1).
@@ -385,11 +408,11 @@ std::vector<uint8_t> StoryWorld_SaveGameBytes(StoryWorld* w) {
   return ar.TakeBuffer();
 }
 
-bool StoryWorld_SaveGame(StoryWorld* w, const char* path) {
+plat::WriteResult StoryWorld_SaveGame(StoryWorld* w, const char* path) {
   std::vector<uint8_t> bytes = StoryWorld_SaveGameBytes(w);
-  bool ok = StoryWriteFile(path, bytes.data(), bytes.size());
-  if (!ok) plat::DebugOutput(std::string("Could not write the save game ") + path + "\n");
-  return ok;
+  const plat::WriteResult r = StoryWriteFile(path, bytes.data(), bytes.size());
+  if (r == plat::WriteResult::kFailed) plat::DebugOutput(std::string("Could not write the save game ") + path + "\n");
+  return r;
 }
 
 int StoryWorld_LoadGameBytes(StoryWorld* w, const std::vector<uint8_t>& bytes) {
@@ -428,11 +451,7 @@ std::string StoryWorld_AutoIoText(StoryWorld* w) {
   HeroSaveRecord hero;
   if (w->model) w->model->CaptureHero(*w, hero);
   const char* region = w->model ? w->model->RegionNameOfLevel(*w, hero.LevelUID) : nullptr;
-  char line[400];
-  std::snprintf(line, sizeof line, "data = %d, \"%s\", \"%s\", %d, %d\r\n",
-                static_cast<int32_t>(w->playTime), IndexText(region).c_str(), "Autosave!",
-                static_cast<int32_t>(w->nDifficulty), static_cast<int32_t>(hero.Character));
-  return std::string(kIndexHeader) + line;
+  return std::string(kIndexHeader) + AutoIoLine(w->playTime, region, w->nDifficulty, hero.Character);
 }
 
 bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as) {
@@ -447,8 +466,11 @@ bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as) {
     std::vector<uint8_t> there;
     if (StoryReadFile(aside, there)) {
       if (there != old) continue;  // an earlier copy of other damage
-    } else if (!StoryWriteFile(aside, old.data(), old.size())) {
-      return false;
+    } else {
+      const plat::WriteResult r = StoryWriteFile(aside, old.data(), old.size());
+      if (r == plat::WriteResult::kFailed) return false;
+      if (r == plat::WriteResult::kUnconfirmed)
+        SaveFiles_ReportUnconfirmed(std::string("The unreadable ") + path + " was kept as " + aside);
     }
     if (kept_as) *kept_as = aside;
     Note(std::string(path) + " holds no readable save: kept as " + aside + " before the autosave replaces it");
@@ -467,11 +489,14 @@ bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
                                  " cannot be read and could not be kept aside, so it is left as it is.");
     return false;
   }
-  if (!StoryWorld_SaveGame(w, path)) {
+  const plat::WriteResult r = StoryWorld_SaveGame(w, path);
+  if (r == plat::WriteResult::kFailed) {
     SaveFiles_ReportWriteFailure(std::string("The ") + what + " could not be written to " + path +
                                  (kept.empty() ? "; an earlier one there is kept." : "."));
     return false;
   }
+  if (r == plat::WriteResult::kUnconfirmed)
+    SaveFiles_ReportUnconfirmed(std::string("The ") + what + " was written to " + path);
   return true;
 }
 
@@ -480,11 +505,14 @@ bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
 bool StoryWorld_Autosave(StoryWorld* w) {
   if (!WriteAutosave(w, kAutosaveSlotPath, "autosave")) return false;
   std::string text = StoryWorld_AutoIoText(w);
-  if (!StoryWriteFile(kAutoIoIniPath, text.data(), text.size())) {
+  const plat::WriteResult r = StoryWriteFile(kAutoIoIniPath, text.data(), text.size());
+  if (r == plat::WriteResult::kFailed) {
     SaveFiles_ReportWriteFailure(std::string("The autosave slot list ") + kAutoIoIniPath +
                                  " could not be written; the load menu shows the earlier autosave.");
     return false;
   }
+  if (r == plat::WriteResult::kUnconfirmed)
+    SaveFiles_ReportUnconfirmed(std::string("The autosave slot list ") + kAutoIoIniPath + " was written");
   return true;
 }
 
@@ -496,6 +524,8 @@ void SaveFiles_ReportWriteFailure(const std::string& text) {
   // The box's text reaches stderr as well.
   plat::MessageBox(NarrowToWide(text), kWindowTitle, plat::MB_OK_ | plat::MB_ICONEXCLAMATION_);
 }
+
+void SaveFiles_ReportUnconfirmed(const std::string& done) { SaveFiles_ReportWriteFailure(UnconfirmedText(done) + "."); }
 
 void SaveFiles_NoteWriteFailure() { ++g_writeFailures; }
 int32_t SaveFiles_WriteFailures() { return g_writeFailures; }
@@ -530,47 +560,131 @@ std::string SaveSlot_CharacterName(uint32_t character) {
   return name;
 }
 
+namespace {
+
+// The values of one index line as the readers take them.
+struct IndexValues {
+  int32_t play_time = 0;
+  std::string location, level_text;
+  int32_t difficulty = 1;
+  std::string last;  // the name (io.ini) or the character number (autoio.ini)
+};
+
+IndexValues ReadIndexValues(IniFile* ini, uint32_t instance) {
+  IndexValues v;
+  v.play_time = IniFile_GetInt(ini, 0, "data", "savedata", instance, 0);
+  v.location = IniFile_GetString(ini, "", "data", "savedata", instance, 1);
+  v.level_text = IniFile_GetString(ini, "", "data", "savedata", instance, 2);
+  v.difficulty = IniFile_GetInt(ini, 1, "data", "savedata", instance, 3);
+  v.last = IniFile_GetString(ini, "", "data", "savedata", instance, 4);
+  return v;
+}
+
+// The values a line reads back as, read through the same dialect, so that a line is compared
+// with what it would be and not with how it is spelt.
+IndexValues ValuesOfLine(const std::string& line) {
+  IniFile ini;
+  IniFile_Init(&ini);
+  IniFile_Parse(&ini, std::string(kIndexHeader) + line);
+  IndexValues v = ReadIndexValues(&ini, 0);
+  IniFile_Destroy(&ini);
+  return v;
+}
+
+// Texts of a slot line keep at most 99 characters, as the slot menu writes them.
+std::string SlotText(const char* text) {
+  std::string s = IndexText(text);
+  if (s.size() > 99) s.resize(99);
+  return s;
+}
+
+// The slot line of the save `d` as the slot menu writes it when it saves.
+std::string SlotLineOfSave(StoryWorld* w, const SaveGameData& d) {
+  const char* region = w->model ? w->model->RegionNameOfLevel(*w, d.hero.LevelUID) : nullptr;
+  return IoLine(d.PlayTime ? d.PlayTime : 1, SlotText(region), "Level " + std::to_string(d.hero.nLev),
+                static_cast<int32_t>(d.nDifficulty <= 2 ? d.nDifficulty : 1),
+                SlotText(SaveSlot_CharacterName(d.hero.Character).c_str()));
+}
+
+// Whether a slot line tells what its save holds: play time, region, the hero's level and
+// difficulty, and the character's name (the slot menu names a character 0 after the
+// autosave's, so that name is not compared).
+bool SlotLineMatches(const IndexValues& line, const IndexValues& save, uint32_t character) {
+  return line.play_time == save.play_time && line.location == save.location && line.level_text == save.level_text &&
+         line.difficulty == save.difficulty && (character == 0 || line.last == save.last);
+}
+
+bool SameValues(const IndexValues& a, const IndexValues& b) {
+  return a.play_time == b.play_time && a.location == b.location && a.level_text == b.level_text &&
+         a.difficulty == b.difficulty && a.last == b.last;
+}
+
+// "autoio.ini" is the autosave slot's line: when "save6.dat" holds a whole save that the line
+// does not tell (the file is missing or damaged, or an earlier write of it failed), the line is
+// made again from the save. False when that write failed (noted).
+bool CheckAutosaveIndex(StoryWorld* w) {
+  SaveGameData d;
+  if (!ParseSaveFile(kAutosaveSlotPath, d)) return true;
+  const char* region = w->model ? w->model->RegionNameOfLevel(*w, d.hero.LevelUID) : nullptr;
+  const std::string line = AutoIoLine(d.PlayTime, region, d.nDifficulty <= 2 ? d.nDifficulty : 1, d.hero.Character);
+  std::vector<uint8_t> bytes;
+  const bool have = StoryReadFile(kAutoIoIniPath, bytes);
+  IniFile ini;
+  IniFile_Init(&ini);
+  IniFile_Parse(&ini, have ? std::string(bytes.begin(), bytes.end()) : std::string());
+  const IndexValues listed = ReadIndexValues(&ini, 0);
+  IniFile_Destroy(&ini);
+  if (have && SameValues(listed, ValuesOfLine(line))) return true;
+  if (!WriteIndexFile(kAutoIoIniPath, std::string(kIndexHeader) + line,
+                      std::string("The autosave slot list ") + kAutoIoIniPath + " could not be rebuilt from " +
+                          kAutosaveSlotPath + "; it is tried again at the next start"))
+    return false;
+  Note(std::string("The autosave slot list ") + kAutoIoIniPath + " was rebuilt from " + kAutosaveSlotPath);
+  return true;
+}
+
+}  // namespace
+
 bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   bool all_written = true;
   StoryMakeDir("savegame");
   w->newGameSnapshot = StoryWorld_SaveGameBytes(w);
-  if (!StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size())) {
+  const plat::WriteResult newgame = StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size());
+  if (newgame == plat::WriteResult::kFailed) {
     // A new game still starts from the state kept in memory.
     SaveFiles_ReportWriteFailure(std::string("The new-game file ") + kNewGamePath +
                                  " could not be written.");
     all_written = false;
+  } else if (newgame == plat::WriteResult::kUnconfirmed) {
+    SaveFiles_ReportUnconfirmed(std::string("The new-game file ") + kNewGamePath + " was written");
   }
 
   std::vector<uint8_t> bytes;
   bool have_index = StoryReadFile(kIoIniPath, bytes);
   std::string text = have_index ? std::string(bytes.begin(), bytes.end()) : std::string();
 
-  // The seven lines as they stand, and the player slots that lack a line while their save
-  // exists, which are rebuilt from that save.
+  // The seven lines as they stand; a player slot whose save is whole gets its line made again
+  // from that save when the line is missing or tells something else (an index write that
+  // failed after the save was written).
   IniFile ini;
   IniFile_Init(&ini);
   IniFile_Parse(&ini, text);
   std::string lines[7];
   bool rebuilt = false;
   for (uint32_t i = 0; i < 7; ++i) {
-    bool used = IniFile_GetInt(&ini, 0, "data", "savedata", i, 0) != 0;
-    if (used) {
-      lines[i] = IoLine(static_cast<uint32_t>(IniFile_GetInt(&ini, 0, "data", "savedata", i, 0)),
-                        IniFile_GetString(&ini, "", "data", "savedata", i, 1),
-                        IniFile_GetString(&ini, "", "data", "savedata", i, 2),
-                        IniFile_GetInt(&ini, 1, "data", "savedata", i, 3),
-                        IniFile_GetString(&ini, "", "data", "savedata", i, 4));
-      continue;
-    }
-    lines[i] = IoLine(0, "", "", 1, "");
+    const IndexValues listed = ReadIndexValues(&ini, i);
+    const bool used = listed.play_time != 0;
+    lines[i] = used ? IoLine(static_cast<uint32_t>(listed.play_time), listed.location, listed.level_text,
+                             listed.difficulty, listed.last)
+                    : IoLine(0, "", "", 1, "");
     if (i == 6) continue;
     char path[40];
     std::snprintf(path, sizeof path, "savegame\\save%u.dat", static_cast<unsigned>(i));
     SaveGameData d;
     if (!ParseSaveFile(path, d)) continue;
-    const char* region = w->model ? w->model->RegionNameOfLevel(*w, d.hero.LevelUID) : nullptr;
-    lines[i] = SaveSlot_IoLine(d.PlayTime ? d.PlayTime : 1, region, d.hero.nLev, d.nDifficulty,
-                               SaveSlot_CharacterName(d.hero.Character).c_str());
+    const std::string line = SlotLineOfSave(w, d);
+    if (used && SlotLineMatches(listed, ValuesOfLine(line), d.hero.Character)) continue;
+    lines[i] = line;
     rebuilt = true;
   }
   IniFile_Destroy(&ini);
@@ -578,30 +692,29 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   if (rebuilt) {
     text = kIndexHeader;
     for (const std::string& l : lines) text += l;
-    if (!StoryWriteFile(kIoIniPath, text.data(), text.size())) {
-      SaveFiles_NoteWriteFailure();
-      Note(std::string("The slot list ") + kIoIniPath + " could not be rebuilt; it is tried again at the next start");
+    if (!WriteIndexFile(kIoIniPath, text,
+                        std::string("The slot list ") + kIoIniPath +
+                            " could not be rebuilt; it is tried again at the next start"))
       all_written = false;
-    }
   } else if (!have_index) {
     text = kIndexHeader;
-    if (!StoryWriteFile(kIoIniPath, text.data(), text.size())) {
-      // Only worth its own line: the new-game file above has already told the player.
-      SaveFiles_NoteWriteFailure();
-      Note(std::string("The slot list ") + kIoIniPath + " could not be written");
+    // Only worth its own line: the new-game file above has already told the player.
+    if (!WriteIndexFile(kIoIniPath, text, std::string("The slot list ") + kIoIniPath + " could not be written"))
       all_written = false;
-    }
   }
   w->loadAvailable = text.size() > 15 ? 1 : 0;
+  if (!CheckAutosaveIndex(w)) all_written = false;
 
+  // An "autosave.gam" that is there offers "Load game" whether or not it can be read; one that
+  // cannot be read is kept, and nothing is written over it at exit.
   std::vector<uint8_t> autosave;
   w->autosaveUnreadable = 0;
   if (StoryReadFile(kAutosaveGamPath, autosave)) {
+    w->loadAvailable = 1;
     SaveGameData d;
     std::string why;
     if (ParseSaveBytes(autosave, d, &why)) {
       w->autosaveAtExit = 1;
-      w->loadAvailable = 1;
     } else {
       // Nothing to continue, and nothing the player chose to write over it at exit.
       w->autosaveAtExit = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "story/world_model.h"
 
 class RecordArchive;
@@ -74,9 +75,9 @@ void SaveGame_Apply(StoryWorld* world, const SaveGameData& data);
 // The bytes of a save game of the world as it is now.
 std::vector<uint8_t> StoryWorld_SaveGameBytes(StoryWorld* world);
 
-// Writes the save game atomically; false when the file could not be written (the old
-// file is then unchanged).
-bool StoryWorld_SaveGame(StoryWorld* world, const char* path);
+// Writes the save game atomically: kWritten, kUnconfirmed (in place, but the system did not
+// confirm it is on disk) or kFailed (the old file is then unchanged).
+plat::WriteResult StoryWorld_SaveGame(StoryWorld* world, const char* path);
 // 1 when the file opened, parsed whole and was applied; 0 otherwise (world unchanged).
 int StoryWorld_LoadGame(StoryWorld* world, const char* path);
 int StoryWorld_LoadGameBytes(StoryWorld* world, const std::vector<uint8_t>& bytes);
@@ -94,20 +95,26 @@ bool StoryWorld_AutosaveAtExit(StoryWorld* world);
 // False when it could not be kept; the autosave must then leave the file alone. `kept_as`
 // gets the copy's name (empty when nothing needed keeping).
 bool SaveGame_KeepUnreadable(const char* path, std::string* kept_as);
-// Creates "savegame", writes "newgame.gam", checks or creates "io.ini" (rebuilding a slot
-// line that is missing while its save exists) and sets the load and autosave flags. An
-// "autosave.gam" that cannot be read sets `autosaveUnreadable` instead of the autosave flag
-// and is reported. False when a file could not be written (reported).
+// Creates "savegame", writes "newgame.gam", checks or creates "io.ini" and sets the load and
+// autosave flags. A player slot whose save is whole gets its line made again from the save when
+// the line is missing or does not tell what the save holds (play time, region, hero); the
+// autosave slot's line in "autoio.ini" likewise from "save6.dat". An "autosave.gam" that is
+// there offers "Load game"; one that cannot be read sets `autosaveUnreadable` instead of the
+// autosave flag and is reported. False when a file could not be written (reported).
 bool StoryWorld_InitSaveFolder(StoryWorld* world);
 
 // Saves and index files that could not be written. A failure is reported once where it
 // happens: a message box in the window (whose text also reaches stderr), the debug output,
 // and the count, which a scripted run turns into exit code 1.
 void SaveFiles_ReportWriteFailure(const std::string& text);
+// A file written and in place whose folder could not be flushed, reported and counted the
+// same way: `done` says what was written ("The autosave was written to savegame\\save6.dat"),
+// the report adds that the system could not confirm it is on disk.
+void SaveFiles_ReportUnconfirmed(const std::string& done);
 void SaveFiles_NoteWriteFailure();
 int32_t SaveFiles_WriteFailures();
-// Whether a file name in "savegame" (no folder) is one the game writes there: its temporary
-// files ("<name>.XXXXXX") are cleaned at start-up.
+// Whether a file name in "savegame" (no folder) is one the game writes there: the atomic
+// write's temporaries of it are cleaned at start-up.
 bool SaveFiles_IsOwnName(std::string_view name);
 
 // One slot line of "io.ini": data = time, "location", "Level n", difficulty, "name".

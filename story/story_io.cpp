@@ -18,10 +18,11 @@ bool DefaultRead(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 // Source 0 is the program folder; its whole-file save is the atomic write.
-bool DefaultWrite(const std::string& path, const void* data, size_t size) {
-  if (!g_fileSystem || size > 0xFFFFFFFFu) return false;
-  return FileSystem_WriteWholeFile(g_fileSystem, NarrowToWide(path), data,
-                                   static_cast<uint32_t>(size), 0) == 0;
+plat::WriteResult DefaultWrite(const std::string& path, const void* data, size_t size) {
+  if (!g_fileSystem || size > 0xFFFFFFFFu) return plat::WriteResult::kFailed;
+  const int r = FileSystem_WriteWholeFile(g_fileSystem, NarrowToWide(path), data, static_cast<uint32_t>(size), 0);
+  if (r == FS_OK) return plat::WriteResult::kWritten;
+  return r == FS_UNCONFIRMED ? plat::WriteResult::kUnconfirmed : plat::WriteResult::kFailed;
 }
 
 bool DefaultMakeDir(const std::string& path) { return plat::CreateDirectory(NarrowToWide(path)); }
@@ -42,8 +43,9 @@ bool StoryReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return g_hooks.read ? g_hooks.read(path, out) : DefaultRead(path, out);
 }
 
-bool StoryWriteFile(const std::string& path, const void* data, size_t size) {
-  return g_hooks.write ? g_hooks.write(path, data, size) : DefaultWrite(path, data, size);
+plat::WriteResult StoryWriteFile(const std::string& path, const void* data, size_t size) {
+  if (g_hooks.write == nullptr) return DefaultWrite(path, data, size);
+  return g_hooks.write(path, data, size) ? plat::WriteResult::kWritten : plat::WriteResult::kFailed;
 }
 
 bool StoryMakeDir(const std::string& path) {

@@ -236,7 +236,7 @@ std::string StoryWorld_SettingsText(const StoryWorld* w) {
   return s;
 }
 
-bool StoryWorld_SaveSettings(StoryWorld* w) {
+plat::WriteResult StoryWorld_SaveSettings(StoryWorld* w) {
   std::string text = StoryWorld_SettingsText(w);
   return StoryWriteFile("settings.ini", text.data(), text.size());
 }

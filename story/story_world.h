@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "story/script_records.h"
 #include "story/story_records.h"
 #include "story/world_model.h"
@@ -138,8 +139,9 @@ void StoryWorld_CollectFiredTriggers(StoryWorld* world);
 
 // --- options -----------------------------------------------------------------------------
 void StoryWorld_LoadSettings(StoryWorld* world);
-// Writes "settings.ini" atomically; false when it could not be written.
-bool StoryWorld_SaveSettings(StoryWorld* world);
+// Writes "settings.ini" atomically: kWritten, kUnconfirmed (in place, not confirmed on disk)
+// or kFailed (the old file as it was).
+plat::WriteResult StoryWorld_SaveSettings(StoryWorld* world);
 // The exact text SaveSettings writes.
 std::string StoryWorld_SettingsText(const StoryWorld* world);
 

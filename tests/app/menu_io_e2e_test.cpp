@@ -179,4 +179,38 @@ TEST(MenuIoEndToEnd, AFailedSaveIsShownLeavesTheIndexAndFailsTheRun) {
   EXPECT_TRUE(fs::exists(dir / "cap" / "failed.png"));
 }
 
+// The slot list cannot be written after a save was (here "io.ini" is blocked by a folder of
+// that name): the save is told as kept and listed, and the next start, finding the list as
+// the failed write left it, makes the stale line again from the save.
+TEST(MenuIoEndToEnd, AStaleSlotLineIsMadeAgainFromItsSaveAtTheNextStart) {
+  const fs::path dir = e2e::RunFolder("dunmar_menu_io_e2e_stale_line");
+  const fs::path saves = dir / "root" / "savegame";
+  fs::create_directories(saves / "io.ini" / "blocked");
+  // New game, the menu, "Save game", slot 2 (empty: saved at once), then the window closes.
+  const int code = RunDunmar(dir, "run",
+                             "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"
+                             "at 5700 pen down 160 100\nat 5750 pen up 160 100\n"
+                             "at 6000 pen down 158 163\nat 6050 pen up 158 163\n"
+                             "at 9000 key down 27\nat 9050 key up 27\n"
+                             "at 9600 pen down 158 100\nat 9650 pen up 158 100\n"
+                             "at 10200 pen down 70 78\nat 10250 pen up 70 78\n"
+                             "at 12500 close\nuntil 13000\n");
+  const std::string out = ReadAll(dir / "out.txt");
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("savegame\\io.ini could not be written; the save in savegame\\save1.dat stays listed"),
+            std::string::npos)
+      << out;
+  ASSERT_TRUE(fs::exists(saves / "save1.dat"));
+
+  // What a failed replace leaves: the list as it was before, with another game in slot 2.
+  fs::remove_all(saves / "io.ini");
+  const std::string old_line = "data = 5000, \"Vale\", \"Level 4\", 2, \"Old\"\r\n";
+  std::ofstream(saves / "io.ini", std::ios::binary) << "[savedata]\r\ndata = 0, \"\", \"\", 1, \"\"\r\n" + old_line;
+  ASSERT_EQ(RunDunmar(dir, "next", "at 5000 close\nuntil 5500\n"), 0) << ReadAll(dir / "out.txt");
+  const std::string index = ReadAll(saves / "io.ini");
+  EXPECT_EQ(index.find(old_line), std::string::npos) << index;
+  EXPECT_EQ(index.rfind("[savedata]\r\ndata = 0, \"\", \"\", 1, \"\"\r\ndata = ", 0), 0u) << index;
+  EXPECT_NE(index.find(", \"Meadow\", \"Level 1\", 1, \"Arlen\"\r\n"), std::string::npos) << index;
+}
+
 }  // namespace

@@ -2,10 +2,15 @@
 // lost without a word. A damaged "autosave.gam" is refused by "Continue" and kept (aside,
 // once an autosave the player chose takes its place); every save that cannot be written
 // says so in the window and on stderr and fails the run, in ways that a run as root cannot
-// write through either; what an interrupted write left behind is cleaned at the next start.
+// write through either; what a write cut off by a kill left behind is cleaned at the next
+// start, and nothing of the player's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,21 +56,6 @@ int SavedCharacter(const fs::path& root, const char* path) {
   if (StoryWorld_LoadStoryFiles(&world, "Story") != 1 || StoryWorld_LoadGame(&world, path) != 1) return -1;
   MapHero* hero = StoryWorld_Hero(&world);
   return hero != nullptr ? static_cast<int>(hero->character) : -1;
-}
-
-// Files of a folder whose names end in a dot and six letters or digits.
-std::vector<std::string> Temporaries(const fs::path& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    const std::string n = e.path().filename().string();
-    if (n.size() > 7 && n[n.size() - 7] == '.') {
-      bool six = true;
-      for (size_t i = n.size() - 6; i < n.size(); ++i) six = six && std::isalnum(static_cast<unsigned char>(n[i]));
-      if (six) out.push_back(n);
-    }
-  }
-  return out;
 }
 
 struct Damage {
@@ -126,6 +116,45 @@ TEST(SavesEndToEnd, ASecondDamagedAutosaveIsKeptBesideTheFirst) {
   EXPECT_EQ(ReadAll(saves / "autosave.damaged.gam"), "an earlier damaged autosave");
   EXPECT_EQ(ReadAll(saves / "autosave.damaged2.gam"), good.substr(0, 100));
   EXPECT_EQ(SavedCharacter(dir / "root", "savegame\\autosave.gam"), 1);
+}
+
+// The brightest pixel of the main menu's "Load game" line (about x 120..200, y 80..92) in a
+// capture, or -1 when it cannot be read.
+int LoadGameBrightness(const fs::path& png) {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  if (!e2e::DecodePng(png, &w, &h, &rgb) || w < 200 || h < 92) return -1;
+  int best = 0;
+  for (uint32_t y = 80; y < 92; ++y)
+    for (uint32_t x = 120; x < 200; ++x)
+      for (int c = 0; c < 3; ++c) best = std::max(best, static_cast<int>(rgb[(y * w + x) * 3 + c]));
+  return best;
+}
+
+// An "autosave.gam" that is there offers "Load game" on the main menu even when it cannot be
+// read and no slot holds a save: the entry is as lit as with a good autosave, and brighter
+// than without any.
+TEST(SavesEndToEnd, ADamagedAutosaveLeavesLoadGameOffered) {
+  const fs::path dir = e2e::RunFolder("dunmar_saves_damaged_load_game");
+  const fs::path saves = dir / "root" / "savegame";
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "first.txt", kNewGameWalkMenu + "at 10000 close\nuntil 10500\n"), 0)
+      << ReadAll(dir / "out.txt");
+  ASSERT_FALSE(fs::exists(saves / "save0.dat"));
+  ASSERT_EQ(ReadAll(saves / "io.ini"), "[savedata]\r\n");
+  const std::string menu = "at 5100 capture menu.png\nat 5200 close\nuntil 5700\n";
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "good.txt", menu), 0) << ReadAll(dir / "out.txt");
+  const int good = LoadGameBrightness(dir / "cap" / "menu.png");
+  const std::string autosave = ReadAll(saves / "autosave.gam");
+  WriteBytes(saves / "autosave.gam", autosave.substr(0, 150));
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "damaged.txt", menu), 0) << ReadAll(dir / "out.txt");
+  const int damaged = LoadGameBrightness(dir / "cap" / "menu.png");
+  EXPECT_EQ(ReadAll(saves / "autosave.gam"), autosave.substr(0, 150));  // kept as it was
+  fs::remove(saves / "autosave.gam");
+  ASSERT_EQ(e2e::RunHeadless(dir, "", "none.txt", menu), 0) << ReadAll(dir / "out.txt");
+  const int none = LoadGameBrightness(dir / "cap" / "menu.png");
+  EXPECT_GT(none, 0);
+  EXPECT_GT(good, none + 40);
+  EXPECT_EQ(damaged, good);
 }
 
 // Writes that fail however the program runs, as root too: "savegame" is a plain file (so
@@ -190,38 +219,180 @@ TEST(SavesEndToEnd, EverySaveThatCannotBeWrittenSaysSoAndFailsTheRun) {
   }
 }
 
-// A kill during a save leaves the atomic write's temporary file ("save1.dat.XXXXXX"). The
-// next start removes those of our own files in the two folders we write, and nothing else.
-TEST(SavesEndToEnd, TheNextStartRemovesWhatAnInterruptedSaveLeftAndNothingElse) {
-  const fs::path dir = e2e::RunFolder("dunmar_saves_stale");
+// Runs the program headless as e2e::RunHeadless does, with `variable` set to `value`.
+int RunHeadlessWith(const fs::path& dir, const std::string& variable, const std::string& value,
+                    const std::string& script_name, const std::string& script) {
+  ::setenv(variable.c_str(), value.c_str(), 1);
+  const int code = e2e::RunHeadless(dir, "", script_name, script);
+  ::unsetenv(variable.c_str());
+  return code;
+}
+
+// The system cannot confirm that a file is on disk (the flush of its folder after the rename
+// fails): the save, the autosave at exit and the settings are told as written but not
+// confirmed, never as failed, the new file is in place, and the scripted run ends with 1.
+TEST(SavesEndToEnd, AWriteTheSystemDidNotConfirmIsToldAsWrittenNotAsFailed) {
+  struct Unconfirmed {
+    const char* file;
+    std::string script;
+    std::string said;      // on stderr
+    std::string not_said;  // the failure's words
+  };
+  const std::vector<Unconfirmed> cases = {
+      {"save1.dat", kNewGameWalkMenu + kSaveSlotTwo + "at 12500 close\nuntil 13000\n",
+       "The game was saved into savegame\\save1.dat, but the system could not confirm that it is on disk",
+       "could not be saved"},
+      {"autosave.gam", kNewGameWalkMenu + "at 10000 close\nuntil 10500\n",
+       std::string(kBox) +
+           "The autosave at exit was written to savegame\\autosave.gam, but the system could not confirm that it "
+           "is on disk.",
+       "could not be written"},
+      {"settings.ini", "at 5200 key down 27\nat 5250 key up 27\nat 6000 close\nuntil 6500\n",
+       std::string(kBox) + "settings.ini was written, but the system could not confirm that it is on disk.",
+       "could not be written"},
+  };
+  for (const Unconfirmed& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path dir = e2e::RunFolder(std::string("dunmar_saves_unconfirmed_") + c.file);
+    const int code = RunHeadlessWith(dir, "GRANARY_TEST_FAIL_FOLDER_SYNC", c.file, "run.txt", c.script);
+    const std::string out = ReadAll(dir / "out.txt");
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_EQ(out.find(c.not_said), std::string::npos) << out;
+    EXPECT_NE(out.find("write(s) failed or were not confirmed on disk"), std::string::npos) << out;
+  }
+  // The save is in place and listed.
+  const fs::path root = fs::path(::testing::TempDir()) / "dunmar_saves_unconfirmed_save1.dat" / "root";
+  EXPECT_EQ(SavedCharacter(root, "savegame\\save1.dat"), 1);
+  EXPECT_NE(ReadAll(root / "savegame" / "io.ini").find(", \"Meadow\", \"Level 1\", 1, \"Arlen\"\r\n"), std::string::npos);
+  EXPECT_EQ(SavedCharacter(fs::path(::testing::TempDir()) / "dunmar_saves_unconfirmed_autosave.gam" / "root",
+                           "savegame\\autosave.gam"),
+            1);
+}
+
+// Files a player keeps beside the saves and the settings: copies with words, digits, a "~",
+// spaces, and names of the form earlier builds gave their temporaries, which cannot be told
+// from such copies. A start leaves every one of them as it was; it removes only temporaries
+// of the atomic write (".<name>.granary-" and six letters or digits) of a file it writes,
+// in the two folders it writes.
+TEST(SavesEndToEnd, APlayersOwnFilesBesideTheSavesSurviveAStart) {
+  const fs::path dir = e2e::RunFolder("dunmar_saves_neighbours");
   const fs::path root = dir / "root";
   const fs::path saves = root / "savegame";
   fs::create_directories(saves);
-  const std::vector<fs::path> stale = {saves / "save1.dat.Ab3dE9", saves / "autosave.gam.x0X0x0",
-                                       saves / "io.ini.QQQQQQ",     saves / "Save6.DAT.zz99zz",
-                                       root / "settings.ini.k7LmN2", root / "orient.dat.000000"};
-  const std::vector<fs::path> others = {
-      saves / "notes.txt.Ab3dE9",   // not a file we write
-      saves / "save1.dat.Ab3dE",    // five characters
-      saves / "save1.dat.Ab3d-9",   // not a letter or digit
-      saves / "save1.dat.bak",      // a copy of the player's own
-      saves / "save7.dat.Ab3dE9",   // no slot of ours
-      root / "save1.dat.Ab3dE9",    // a save's name outside the save folder
-      root / "title" / "settings.ini.k7LmN2"};  // a folder we do not write
-  for (const fs::path& p : stale) WriteBytes(p, "half a save");
-  for (const fs::path& p : others) WriteBytes(p, "someone else's");
-  fs::create_directories(saves / "newgame.gam.AAAAAA");  // a folder, not a file we left
+  const std::vector<fs::path> players = {
+      saves / "save1.dat.backup",   saves / "autosave.gam.backup", saves / "io.ini.before",
+      root / "settings.ini.before", root / "orient.dat.backup",    saves / "save1.dat.123456",
+      saves / "save1.dat.000000",   saves / "save1.dat~",          saves / "save1.dat.bak",
+      saves / "save1 (copy).dat",   saves / "save1.dat copy",      saves / "Copy of save1.dat",
+      saves / "save1 copy.dat.backup",
+      // The form earlier builds gave their temporaries: a player's name as well.
+      saves / "save1.dat.Ab3dE9",   saves / "autoio.ini.x0X0x0",   root / "settings.ini.k7LmN2",
+      // Near the atomic write's form, but not it.
+      saves / "save1.dat.granary-Ab3dE9",    // no leading dot
+      saves / ".save1.dat.granary-Ab3dE",    // five characters
+      saves / ".save1.dat.granary-Ab3d-9",   // not a letter or digit
+      saves / ".save1.dat.granary-Ab3dE9~",  // an editor's copy of one
+      saves / ".save1.dat.granary.Ab3dE9",   // another marker
+      saves / ".notes.txt.granary-Ab3dE9",   // not a file we write
+      saves / ".save7.dat.granary-Ab3dE9",   // no slot of ours
+      root / ".save1.dat.granary-Ab3dE9",    // a save's name outside the save folder
+      root / "title" / ".settings.ini.granary-k7LmN2"};  // a folder we do not write
+  const std::vector<fs::path> ours = {saves / ".save1.dat.granary-Ab3dE9", saves / ".Save6.DAT.granary-zz99zz",
+                                      saves / ".io.ini.granary-QQQQQQ", saves / ".autosave.damaged.gam.granary-a1b2c3",
+                                      root / ".settings.ini.granary-k7LmN2", root / ".orient.dat.granary-000000"};
+  for (const fs::path& p : players) WriteBytes(p, "the player's own: " + p.filename().string());
+  for (const fs::path& p : ours) WriteBytes(p, "half a save");
+  fs::create_directories(saves / ".newgame.gam.granary-AAAAAA");  // a folder, not a file we left
   ASSERT_EQ(e2e::RunHeadless(dir, "", "run.txt", "at 5000 close\nuntil 5500\n"), 0) << ReadAll(dir / "out.txt");
-  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
-  for (const fs::path& p : others) EXPECT_EQ(ReadAll(p), "someone else's") << p;
-  EXPECT_TRUE(fs::is_directory(saves / "newgame.gam.AAAAAA"));
-  // And a whole run with saves leaves no temporary file of its own.
-  fs::remove_all(saves / "newgame.gam.AAAAAA");
+  for (const fs::path& p : players) EXPECT_EQ(ReadAll(p), "the player's own: " + p.filename().string()) << p;
+  for (const fs::path& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::is_directory(saves / ".newgame.gam.granary-AAAAAA"));
+}
+
+// Starts the program headless on `dir`/root with `script`, its output in `dir`/out.txt, told
+// to stop itself halfway through its atomic write of a file named `file`. The process id once
+// it stopped there, or -1 (the program has ended) when it never wrote that file.
+pid_t StartStoppingInWrite(const fs::path& dir, const std::string& file, const std::string& script) {
+  std::ofstream(dir / "stop.txt") << script;
+  const std::string root = (dir / "root").string(), script_path = (dir / "stop.txt").string(),
+                    cap = (dir / "cap").string(), out = (dir / "out.txt").string();
+  // Only async-signal-safe calls between fork and exec.
+  ::setenv("GRANARY_TEST_STOP_IN_WRITE", file.c_str(), 1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execl(DUNMAR_EXE, DUNMAR_EXE, "--headless", "--root", root.c_str(), "--script", script_path.c_str(),
+          "--capture", cap.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::unsetenv("GRANARY_TEST_STOP_IN_WRITE");
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+  return pid;
+}
+
+// The atomic write's temporaries of `file` in `folder`.
+std::vector<std::string> TemporariesOf(const fs::path& folder, const std::string& file) {
+  std::vector<std::string> out;
+  const std::string prefix = "." + file + ".granary-";
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+  return out;
+}
+
+// A kill in the middle of a save, of the autosave at exit and of the settings leaves the
+// temporary of that write, and the file it was for as it was; the next start removes the
+// temporary.
+TEST(SavesEndToEnd, TheNextStartRemovesWhatAKillDuringAWriteLeft) {
+  struct Kill {
+    const char* file;
+    const char* folder;  // under root
+    std::string script;
+  };
+  const std::vector<Kill> kills = {
+      {"save1.dat", "savegame", kNewGameWalkMenu + kSaveSlotTwo + "until 13000\n"},
+      {"autosave.gam", "savegame", kNewGameWalkMenu + "at 10000 close\nuntil 10500\n"},
+      // Escape on the main menu keeps the settings.
+      {"settings.ini", "", "at 5200 key down 27\nat 5250 key up 27\nat 6000 close\nuntil 6500\n"},
+  };
+  for (const Kill& k : kills) {
+    SCOPED_TRACE(k.file);
+    const fs::path dir = e2e::RunFolder(std::string("dunmar_saves_kill_") + k.file);
+    const fs::path folder = dir / "root" / k.folder;
+    const std::string before = ReadAll(folder / k.file);
+    const pid_t pid = StartStoppingInWrite(dir, k.file, k.script);
+    ASSERT_GT(pid, 0) << ReadAll(dir / "out.txt");
+    const std::vector<std::string> left = TemporariesOf(folder, k.file);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(folder / left[0]));
+    EXPECT_EQ(ReadAll(folder / k.file), before);  // the kill changed nothing of the file itself
+
+    ASSERT_EQ(e2e::RunHeadless(dir, "", "next.txt", "at 5000 close\nuntil 5500\n"), 0) << ReadAll(dir / "out.txt");
+    EXPECT_FALSE(fs::exists(folder / left[0]));
+    EXPECT_TRUE(TemporariesOf(folder, k.file).empty());
+  }
+}
+
+// A whole run with saves, an autosave and the settings leaves no temporary file behind.
+TEST(SavesEndToEnd, ARunThatSavesLeavesNoTemporary) {
+  const fs::path dir = e2e::RunFolder("dunmar_saves_no_temporary");
+  const fs::path saves = dir / "root" / "savegame";
   ASSERT_EQ(e2e::RunHeadless(dir, "", "save.txt", kNewGameWalkMenu + kSaveSlotTwo + "at 12500 close\nuntil 13000\n"), 0)
       << ReadAll(dir / "out.txt");
   EXPECT_TRUE(fs::exists(saves / "save1.dat"));
-  const std::vector<std::string> left = Temporaries(saves);
-  EXPECT_EQ(left.size(), 2u);  // the two decoys above
+  EXPECT_TRUE(fs::exists(saves / "autosave.gam"));
+  for (const fs::path& folder : {saves, dir / "root"})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(".granary-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(Files, RootedNamesMapIntoTheDeviceRoot) {
 TEST_F(Files, ListingsRefreshAfterOurOwnWrites) {
   std::filesystem::create_directories(program_ / "SaveGame");
   EXPECT_FALSE(plat::FileExists(u"savegame/io.ini"));  // caches the folder's listing
-  ASSERT_TRUE(plat::WriteFileAtomic(u"savegame\\IO.INI", "a", 1));
+  ASSERT_EQ(plat::WriteFileAtomic(u"savegame\\IO.INI", "a", 1), plat::WriteResult::kWritten);
   EXPECT_TRUE(plat::FileExists(u"savegame/io.ini"));
   EXPECT_EQ(ReadNative(program_ / "SaveGame" / "IO.INI"), "a");
   // A file made behind our back with its exact name is still found.
@@ -87,29 +87,29 @@ TEST_F(Files, ListingsRefreshAfterOurOwnWrites) {
 }
 
 TEST_F(Files, AtomicWriteReplacesWholeOrNotAtAll) {
-  ASSERT_TRUE(plat::WriteFileAtomic(u"save1.dat", "old contents", 12));
+  ASSERT_EQ(plat::WriteFileAtomic(u"save1.dat", "old contents", 12), plat::WriteResult::kWritten);
   EXPECT_EQ(ReadNative(program_ / "save1.dat"), "old contents");
   // A failure just before the rename leaves the old file and no temporary behind.
   plat::InjectAtomicWriteFailures(1);
-  EXPECT_FALSE(plat::WriteFileAtomic(u"save1.dat", "new", 3));
+  EXPECT_EQ(plat::WriteFileAtomic(u"save1.dat", "new", 3), plat::WriteResult::kFailed);
   EXPECT_EQ(ReadNative(program_ / "save1.dat"), "old contents");
   size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(program_)) { (void)e; ++files; }
   EXPECT_EQ(files, 1u);
-  EXPECT_TRUE(plat::WriteFileAtomic(u"save1.dat", "new", 3));
+  EXPECT_EQ(plat::WriteFileAtomic(u"save1.dat", "new", 3), plat::WriteResult::kWritten);
   EXPECT_EQ(ReadNative(program_ / "save1.dat"), "new");
-  EXPECT_TRUE(plat::WriteFileAtomic(u"empty.dat", "", 0));
+  EXPECT_EQ(plat::WriteFileAtomic(u"empty.dat", "", 0), plat::WriteResult::kWritten);
   EXPECT_EQ(std::filesystem::file_size(program_ / "empty.dat"), 0u);
   // No folder to write into, or a refused name: failure.
-  EXPECT_FALSE(plat::WriteFileAtomic(u"missing/save.dat", "x", 1));
-  EXPECT_FALSE(plat::WriteFileAtomic(u"../save.dat", "x", 1));
+  EXPECT_EQ(plat::WriteFileAtomic(u"missing/save.dat", "x", 1), plat::WriteResult::kFailed);
+  EXPECT_EQ(plat::WriteFileAtomic(u"../save.dat", "x", 1), plat::WriteResult::kFailed);
 }
 
 TEST_F(Files, AtomicWriteIntoAReadOnlyFolderFails) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  ASSERT_TRUE(plat::WriteFileAtomic(u"keep.dat", "kept", 4));
+  ASSERT_EQ(plat::WriteFileAtomic(u"keep.dat", "kept", 4), plat::WriteResult::kWritten);
   std::filesystem::permissions(program_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  EXPECT_FALSE(plat::WriteFileAtomic(u"keep.dat", "lost", 4));
+  EXPECT_EQ(plat::WriteFileAtomic(u"keep.dat", "lost", 4), plat::WriteResult::kFailed);
   std::filesystem::permissions(program_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(ReadNative(program_ / "keep.dat"), "kept");
 }

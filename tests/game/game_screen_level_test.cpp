@@ -246,7 +246,7 @@ namespace {
 TEST_F(GameScreenTest, EnterContinuesFromTheAutosave) {
   Start();
   GameScreen_Teleport(game, kPeak, 96, 128, 20);
-  ASSERT_TRUE(StoryWorld_SaveGame(world(), "savegame\\autosave.gam"));
+  ASSERT_EQ(StoryWorld_SaveGame(world(), "savegame\\autosave.gam"), plat::WriteResult::kWritten);
   ScreenManager_ClearScreens(manager);
   delete manager;
   manager = nullptr;
@@ -278,7 +278,7 @@ TEST_F(GameScreenTest, ASaveOnALevelTheStoryLacksGoesOnFromTheStartLevel) {
   gone.UID = 0xBEEF;
   MS_MAPLEVEL* was = hero()->level;
   hero()->level = &gone;
-  ASSERT_TRUE(StoryWorld_SaveGame(world(), "savegame\\autosave.gam"));
+  ASSERT_EQ(StoryWorld_SaveGame(world(), "savegame\\autosave.gam"), plat::WriteResult::kWritten);
   hero()->level = was;
   ScreenManager_ClearScreens(manager);
   delete manager;

@@ -3,6 +3,7 @@
 // the old save and "io.ini" left as they were, loading a slot, and input while a message
 // shows.
 #include "menu_io_fixture.h"
+#include "story/save_game.h"
 
 namespace gametest {
 namespace {
@@ -249,6 +250,102 @@ TEST_F(GameIoTest, CancelGoesBackToTheDarkMainMenu) {
   Tap(SlotSet(), u"CANCEL");
   EXPECT_EQ(game->state_number, STATE_MENU);
   EXPECT_EQ(MenuState_DimAlpha(game->current_state), 24);
+}
+
+// The line of slot `i` in an "io.ini" text ("" when there is none).
+std::string SlotLine(const std::string& index, int i) {
+  size_t at = index.find("\r\n");
+  for (int n = 0; n < i && at != std::string::npos; ++n) at = index.find("\r\n", at + 2);
+  if (at == std::string::npos) return std::string();
+  const size_t end = index.find("\r\n", at + 2);
+  return end == std::string::npos ? std::string() : index.substr(at + 2, end - at);
+}
+
+// The slot list cannot be written after the save itself was: the slot menu goes on listing
+// the new save in this session, the next save writes the list with it, and at the next start
+// the stale line is made again from the save.
+TEST_F(GameIoTest, ASaveWhoseSlotListCouldNotBeWrittenStaysListed) {
+  const std::string index = "[savedata]\r\ndata = 0\r\ndata = 500, \"Vale\", \"Level 2\", 1, \"Old\"\r\n";
+  const std::string saved = "data = 3723000, \"Meadow\", \"Level 3\", 1, \"Brom\"\r\n";
+  File("savegame\\io.ini") = index;
+  File("savegame\\save1.dat") = "old save";
+  StartPlaying();
+  story_files.failing.insert("savegame\\io.ini");
+  OpenSlots(1);
+  Tap(SlotSet(), u"SLOT2");
+  Tap(DialogSet(), u"YES");
+  ASSERT_EQ(File("savegame\\io.ini"), index);
+  ASSERT_NE(File("savegame\\save1.dat"), "old save");
+  for (int i = 0; i < 120 && game->state_number == STATE_GAMEIO; ++i) Steps(1);
+  ASSERT_EQ(game->state_number, STATE_WALKING);
+
+  OpenSlots(0);
+  EXPECT_EQ(TextOf(SlotSet(), u"SLOT2"), u"Meadow / 01:02:03");
+  EXPECT_EQ(TextOf(SlotSet(), u"SLOT2b"), u"Brom - Level 3");
+
+  // A start now (the list still as the failed write left it) finds the line stale.
+  const std::map<std::string, std::string> after_failure = story_files.files;
+
+  // The next save in this session writes the list with the earlier one.
+  story_files.failing.clear();
+  OpenSlots(1);
+  Tap(SlotSet(), u"SLOT4");
+  EXPECT_EQ(SlotLine(File("savegame\\io.ini"), 1), saved);
+  EXPECT_EQ(SlotLine(File("savegame\\io.ini"), 3), saved);
+
+  TearDown();
+  SetUp();
+  story_files.files = after_failure;
+  StartPlaying();
+  EXPECT_EQ(SlotLine(File("savegame\\io.ini"), 1), saved);
+  EXPECT_EQ(SlotLine(File("savegame\\io.ini"), 0), kEmptyLine);
+  OpenSlots(0);
+  EXPECT_EQ(TextOf(SlotSet(), u"SLOT2"), u"Meadow / 01:02:03");
+  EXPECT_EQ(TextOf(SlotSet(), u"SLOT2b"), u"Brom - Level 3");
+
+  // A list that tells what the saves hold is left as it is.
+  const std::map<std::string, std::string> rebuilt = story_files.files;
+  TearDown();
+  SetUp();
+  story_files.files = rebuilt;
+  StartPlaying();
+  for (const std::string& path : story_files.writes) EXPECT_NE(path, "savegame\\io.ini");
+  EXPECT_EQ(File("savegame\\io.ini"), rebuilt.at("savegame\\io.ini"));
+}
+
+// "autoio.ini" missing, cut, garbled or telling an earlier autosave while "save6.dat" is
+// whole: the next start makes the autosave slot's line again from the save.
+TEST_F(GameIoTest, TheAutosaveSlotIsListedFromAWholeSaveWhateverItsListHolds) {
+  struct Case {
+    const char* name;
+    bool present;
+    std::string autoio;
+  };
+  const std::vector<Case> cases = {
+      {"missing", false, ""},
+      {"cut", true, "[savedata]\r\nda"},
+      {"garbled", true, std::string("\x00\xff[sav\x01\r\n", 10)},
+      {"an earlier autosave", true, "[savedata]\r\ndata = 61000, \"Meadow\", \"Autosave!\", 1, 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartPlaying();
+    ASSERT_TRUE(StoryWorld_Autosave(world()));
+    const std::string listed = File("savegame\\autoio.ini");
+    std::map<std::string, std::string> files = story_files.files;
+    if (c.present) files["savegame\\autoio.ini"] = c.autoio;
+    else files.erase("savegame\\autoio.ini");
+    TearDown();
+    SetUp();
+    story_files.files = files;
+    StartPlaying();
+    EXPECT_EQ(File("savegame\\autoio.ini"), listed);
+    OpenSlots(0);
+    EXPECT_EQ(TextOf(SlotSet(), u"SLOT7"), u"Meadow / 01:02:03");
+    EXPECT_EQ(TextOf(SlotSet(), u"SLOT7b"), u" Autosave!");
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

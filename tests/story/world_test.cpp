@@ -100,7 +100,7 @@ TEST(StoryWorld, SettingsReadWithDefaultsAndWrittenExactly) {
   EXPECT_EQ(w.GfxQuality, 1);
   EXPECT_EQ(w.Brightness, 0);
   EXPECT_EQ(w.CombatHelp, 1);
-  ASSERT_TRUE(StoryWorld_SaveSettings(&w));
+  ASSERT_EQ(StoryWorld_SaveSettings(&w), plat::WriteResult::kWritten);
   const std::string* saved = mfs.source->Find(u"settings.ini");
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(*saved,
@@ -116,7 +116,7 @@ TEST(StoryWorld, SettingsWriteFailureIsReported) {
   hooks.write = FailingWrite;
   StoryFileHooks old = SetStoryFileHooks(hooks);
   StoryWorld w;
-  EXPECT_FALSE(StoryWorld_SaveSettings(&w));
+  EXPECT_EQ(StoryWorld_SaveSettings(&w), plat::WriteResult::kFailed);
   SetStoryFileHooks(old);
 }
 

@@ -339,7 +339,7 @@ TEST_F(World, WriteFailuresKeepTheOldSaveAndAreReported) {
   EXPECT_EQ(*mfs.source->Find(u"savegame\\save6.dat"), old_save);
   EXPECT_EQ(*mfs.source->Find(u"savegame\\autoio.ini"), *autoio);
   g_writes_left = 0;
-  EXPECT_FALSE(StoryWorld_SaveGame(w.get(), "savegame\\save2.dat"));
+  EXPECT_EQ(StoryWorld_SaveGame(w.get(), "savegame\\save2.dat"), plat::WriteResult::kFailed);
   EXPECT_EQ(mfs.source->Find(u"savegame\\save2.dat"), nullptr);
 }
 
@@ -352,8 +352,8 @@ TEST_F(World, SaveFolderIndexIsCreatedOrRebuilt) {
   // A save in slot 2 without its index line: the line is rebuilt from the save.
   SetMinimalHero(Hero());
   w->playTime = 0;
-  ASSERT_TRUE(StoryWorld_SaveGame(w.get(), "savegame\\save2.dat"));
-  ASSERT_TRUE(StoryWorld_SaveGame(w.get(), "savegame\\autosave.gam"));
+  ASSERT_EQ(StoryWorld_SaveGame(w.get(), "savegame\\save2.dat"), plat::WriteResult::kWritten);
+  ASSERT_EQ(StoryWorld_SaveGame(w.get(), "savegame\\autosave.gam"), plat::WriteResult::kWritten);
   StoryWorld_InitSaveFolder(w.get());
   std::string empty = "data = 0, \"\", \"\", 1, \"\"\r\n";
   EXPECT_EQ(*mfs.source->Find(u"savegame\\io.ini"),
