@@ -21,10 +21,11 @@
 namespace {
 
 // What a save or settings write cut off by a kill or a power cut left behind: its
-// temporary file. Only the atomic write's own (".<name>.granary-XXXXXX") of a file we write,
-// in the two folders we write into; the player's copies ("save1.dat.backup", "io.ini.before")
-// are theirs, whatever they look like. Run once at start-up, after the single-instance lock
-// is held, so no running instance is mid-write.
+// temporary file. Only the atomic write's own (".<name>.granary-XXXXXX") of a file we write
+// (a stop's "granary_error.txt" is written the same way), in the two folders we write into;
+// the player's copies ("save1.dat.backup", "io.ini.before") are theirs, whatever they look
+// like. Run once at start-up, after the single-instance lock is held, so no running
+// instance is mid-write.
 void RemoveInterruptedWrites() {
   auto note = [](const char* folder, const std::vector<std::string>& removed) {
     for (const std::string& name : removed)
@@ -34,7 +35,7 @@ void RemoveInterruptedWrites() {
          std::string low(name);
          for (char& c : low)
            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-         return low == "settings.ini" || low == "orient.dat";
+         return low == "settings.ini" || low == "orient.dat" || low == "granary_error.txt";
        }));
   note("savegame/", plat::RemoveStaleTemporaries(u"savegame", SaveFiles_IsOwnName));
 }

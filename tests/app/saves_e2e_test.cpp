@@ -285,7 +285,7 @@ TEST(SavesEndToEnd, APlayersOwnFilesBesideTheSavesSurviveAStart) {
       root / "settings.ini.before", root / "orient.dat.backup",    saves / "save1.dat.123456",
       saves / "save1.dat.000000",   saves / "save1.dat~",          saves / "save1.dat.bak",
       saves / "save1 (copy).dat",   saves / "save1.dat copy",      saves / "Copy of save1.dat",
-      saves / "save1 copy.dat.backup",
+      saves / "save1 copy.dat.backup", root / "granary_error.txt.old",
       // The form earlier builds gave their temporaries: a player's name as well.
       saves / "save1.dat.Ab3dE9",   saves / "autoio.ini.x0X0x0",   root / "settings.ini.k7LmN2",
       // Near the atomic write's form, but not it.
@@ -300,7 +300,8 @@ TEST(SavesEndToEnd, APlayersOwnFilesBesideTheSavesSurviveAStart) {
       root / "title" / ".settings.ini.granary-k7LmN2"};  // a folder we do not write
   const std::vector<fs::path> ours = {saves / ".save1.dat.granary-Ab3dE9", saves / ".Save6.DAT.granary-zz99zz",
                                       saves / ".io.ini.granary-QQQQQQ", saves / ".autosave.damaged.gam.granary-a1b2c3",
-                                      root / ".settings.ini.granary-k7LmN2", root / ".orient.dat.granary-000000"};
+                                      root / ".settings.ini.granary-k7LmN2", root / ".orient.dat.granary-000000",
+                                      root / ".granary_error.txt.granary-e4r5t6"};
   for (const fs::path& p : players) WriteBytes(p, "the player's own: " + p.filename().string());
   for (const fs::path& p : ours) WriteBytes(p, "half a save");
   fs::create_directories(saves / ".newgame.gam.granary-AAAAAA");  // a folder, not a file we left
