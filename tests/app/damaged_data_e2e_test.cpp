@@ -19,20 +19,10 @@ namespace fs = std::filesystem;
 using e2e::BreakCrc;
 using e2e::Put16;
 using e2e::Put32;
+using e2e::DataFile;
 using e2e::WriteBytes;
 
 
-// A data file of the program folder `root`, as the program reads it (most are in the pack).
-std::string DataFile(const fs::path& root, const char* name) {
-  const e2e::RootFiles on_root(root);
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  std::string text;
-  if (FileSystem_ReadWholeFileA(g_fileSystem, name, &bytes, &size) == 0 && bytes != nullptr)
-    text.assign(reinterpret_cast<const char*>(bytes), size);
-  MemFree(bytes);
-  return text;
-}
 
 
 // An 8 x 8 two-colour bitmap of 1 bit per pixel, its headers written field by field.

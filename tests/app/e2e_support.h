@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/filesystem.h"
+#include "core/mem.h"
 #include "platform/files.h"
 
 namespace e2e {
@@ -203,5 +204,18 @@ class RootFiles {
   FileSystem files_;
   FileSystem* old_fs_ = nullptr;
 };
+
+// A data file of the program folder `root`, as the program reads it (most are in the pack);
+// empty when it cannot be read.
+inline std::string DataFile(const fs::path& root, const char* name) {
+  const RootFiles on_root(root);
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  std::string data;
+  if (FileSystem_ReadWholeFileA(g_fileSystem, name, &bytes, &size) == 0 && bytes != nullptr)
+    data.assign(reinterpret_cast<const char*>(bytes), size);
+  MemFree(bytes);
+  return data;
+}
 
 }  // namespace e2e

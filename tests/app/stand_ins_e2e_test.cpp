@@ -16,19 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Put16;
 using e2e::Put32;
+using e2e::DataFile;
 using e2e::WriteBytes;
 
-// A data file of the program folder `root`, as the program reads it (most are in the pack).
-std::string DataFile(const fs::path& root, const char* name) {
-  const e2e::RootFiles on_root(root);
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  std::string data;
-  if (FileSystem_ReadWholeFileA(g_fileSystem, name, &bytes, &size) == 0 && bytes != nullptr)
-    data.assign(reinterpret_cast<const char*>(bytes), size);
-  MemFree(bytes);
-  return data;
-}
 
 // The 14-byte file header and the 40-byte information header of a bitmap, field by field.
 std::string BmpHeaders(int32_t w, int32_t h, uint16_t bpp, uint32_t compression, uint32_t colours) {
