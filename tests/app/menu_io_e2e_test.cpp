@@ -64,6 +64,15 @@ bool ReadSave(const fs::path& root, const char* path, SavedHero* out) {
   return ok;
 }
 
+// A new game, the menu, "Save game", slot 2 (by 10250).
+constexpr const char* kNewGameToSlot2 =
+    "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"
+    "at 5700 pen down 160 100\nat 5750 pen up 160 100\n"
+    "at 6000 pen down 158 163\nat 6050 pen up 158 163\n"
+    "at 9000 key down 27\nat 9050 key up 27\n"
+    "at 9600 pen down 158 100\nat 9650 pen up 158 100\n"
+    "at 10200 pen down 70 78\nat 10250 pen up 70 78\n";
+
 TEST(MenuIoEndToEnd, ANewGameSavedInSlotTwoLoadsAgainAfterARestart) {
   const fs::path dir = e2e::RunFolder("dunmar_menu_io_e2e");
 
@@ -158,12 +167,7 @@ TEST(MenuIoEndToEnd, AFailedSaveIsShownLeavesTheIndexAndFailsTheRun) {
   // New game (as in the run above), the menu, "Save game", slot 2, "Yes" to overwrite;
   // after the message "Cancel" and "Exit".
   const int code = RunDunmar(dir, "run",
-                             "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"
-                             "at 5700 pen down 160 100\nat 5750 pen up 160 100\n"
-                             "at 6000 pen down 158 163\nat 6050 pen up 158 163\n"
-                             "at 9000 key down 27\nat 9050 key up 27\n"
-                             "at 9600 pen down 158 100\nat 9650 pen up 158 100\n"
-                             "at 10200 pen down 70 78\nat 10250 pen up 70 78\n"
+                             std::string(kNewGameToSlot2) +
                              "at 10600 capture question.png\n"
                              "at 10700 pen down 128 134\nat 10750 pen up 128 134\n"
                              "at 10900 capture failed.png\n"
@@ -188,12 +192,7 @@ TEST(MenuIoEndToEnd, AStaleSlotLineIsMadeAgainFromItsSaveAtTheNextStart) {
   fs::create_directories(saves / "io.ini" / "blocked");
   // New game, the menu, "Save game", slot 2 (empty: saved at once), then the window closes.
   const int code = RunDunmar(dir, "run",
-                             "at 5200 pen down 158 72\nat 5250 pen up 158 72\n"
-                             "at 5700 pen down 160 100\nat 5750 pen up 160 100\n"
-                             "at 6000 pen down 158 163\nat 6050 pen up 158 163\n"
-                             "at 9000 key down 27\nat 9050 key up 27\n"
-                             "at 9600 pen down 158 100\nat 9650 pen up 158 100\n"
-                             "at 10200 pen down 70 78\nat 10250 pen up 70 78\n"
+                             std::string(kNewGameToSlot2) +
                              "at 12500 close\nuntil 13000\n");
   const std::string out = ReadAll(dir / "out.txt");
   EXPECT_EQ(code, 1) << out;
