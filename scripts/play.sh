@@ -37,7 +37,7 @@ if ! has_display; then
   else
     echo "dunmar: cannot open a window: x11,kmsdrm not available (no display? --headless runs the game without a window)" >&2
   fi
-  echo "play.sh: the window needs a desktop session; without one, build with scripts/build.sh and run build/dunmar --headless (see \"Running the game\" in README.md)" >&2
+  echo "play.sh: the window needs a desktop session; without one, set up and build with scripts/setup.sh and scripts/build.sh build, then play headless: build/dunmar --root build/demo --headless --script FILE (see \"Running the game\" in README.md)" >&2
   exit 1
 fi
 
