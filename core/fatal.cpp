@@ -63,13 +63,13 @@ FatalFileOrigin::FatalFileOrigin(std::u16string_view file, int32_t line, Kind ki
 FatalFileOrigin::~FatalFileOrigin() { g_origin = outer_; }
 
 std::u16string FatalOriginLines(std::u16string_view name) {
-  // The origins that say something: not the stopped file itself, not one file twice in a
-  // row (a reader and its caller may both name it).
+  // The origins that say something: not an unknown file, not the stopped file itself, not
+  // one file twice in a row (a reader and its caller may both name it).
   const std::string stopped = FoldFileName(name);
   std::vector<const FatalFileOrigin*> chain;
   for (const FatalFileOrigin* o = g_origin; o != nullptr; o = o->outer()) {
     const std::string folded = FoldFileName(o->file());
-    if (folded == stopped) continue;
+    if (o->file().empty() || folded == stopped) continue;
     if (!chain.empty() && FoldFileName(chain.back()->file()) == folded && chain.back()->kind() == o->kind()) {
       if (chain.back()->line() == 0) chain.back() = o;  // the one with a line number says more
       continue;
@@ -87,7 +87,7 @@ std::u16string FatalOriginLines(std::u16string_view name) {
     else if (i == 0) out += u"named in ";
     else if (skipped && i + 1 == chain.size()) out += u"which goes back to ";
     else out += u"which is named in ";
-    out += o->file().empty() ? std::u16string(u"(an empty name)") : plat::QuoteName(o->file());
+    out += plat::QuoteName(o->file());
     if (o->line() > 0) {
       const std::string number = std::to_string(o->line());
       out += u", line ";

@@ -35,7 +35,8 @@ bool FileFaultNoted(std::u16string_view name);
 // the innermost first, then the ones around it, three lines at most:
 //   "named in menus/main/played1.spr"
 //   "which is named in menus/main/menu.def, line 130"
-// An origin for the very file that stopped is left out (the file is not its own origin).
+// An origin for the very file that stopped is left out (the file is not its own origin),
+// and so is one whose file is not known (empty).
 class FatalFileOrigin {
  public:
   enum Kind {

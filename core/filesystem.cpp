@@ -119,16 +119,13 @@ int ZipPackSource::MountPath(std::u16string_view p) {
   path = p;
   std::string why;
   archive = ZipArchive_Open(path, &why);
-  if (archive) {
-    ClearDataPackProblem();
-    return FS_OK;
-  }
+  ClearDataPackProblem();
+  if (archive) return FS_OK;
   // The game goes on without the pack, finding only loose files; a pack that is there
   // but unreadable is said at once, and again by a stop for a file it should have held.
   const size_t cut = path.find_last_of(u"/\\");
   const std::u16string pack = cut == std::u16string::npos ? path : path.substr(cut + 1);
   const std::string quoted = plat::QuoteNameA(WideToNarrow(pack));
-  ClearDataPackProblem();
   if (why == "it is not there") {
     plat::DebugOutput("the data pack " + quoted + " is not there: only loose files are read\n");
   } else {
@@ -245,6 +242,11 @@ int FileSystem_WriteWholeFile(FileSystem* fs, std::u16string_view name, const vo
   FileSource* s = fs->sources[static_cast<int32_t>(source_index)];
   const int r = s ? s->SaveFile(name, buffer, size) : FS_CANNOT_OPEN;
   return r == FS_OK || r == FS_UNCONFIRMED ? r : FS_CANNOT_OPEN;
+}
+
+plat::WriteResult FileSystem_WriteResultOf(int code) {
+  if (code == FS_OK) return plat::WriteResult::kWritten;
+  return code == FS_UNCONFIRMED ? plat::WriteResult::kUnconfirmed : plat::WriteResult::kFailed;
 }
 
 FileHandle* FileSystem_OpenFile(FileSystem* fs, std::u16string_view name) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/mem.h"
+#include "platform/files.h"
 
 class ZipArchive;
 struct ZipMemberReader;
@@ -107,6 +108,9 @@ int FileSystem_ReadWholeFileA(FileSystem* fs, const char* name, uint8_t** buffer
 // source failed).
 int FileSystem_WriteWholeFile(FileSystem* fs, std::u16string_view name, const void* buffer,
                               uint32_t size, uint32_t source_index);
+// A whole-file write's code as the atomic write's result: FS_OK written, FS_UNCONFIRMED in
+// place but not confirmed on disk, anything else failed.
+plat::WriteResult FileSystem_WriteResultOf(int code);
 FileHandle* FileSystem_OpenFile(FileSystem* fs, std::u16string_view name);
 uint32_t FileSystem_ReadFile(FileSystem* fs, FileHandle* handle, void* buffer, uint32_t count);
 void FileSystem_CloseFile(FileSystem* fs, FileHandle* handle);

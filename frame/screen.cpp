@@ -252,9 +252,8 @@ void GameManager_LoadOrientation(GameManager* manager) {
 plat::WriteResult GameManager_SaveOrientation(GameManager* manager) {
   const uint32_t v = static_cast<uint32_t>(manager->orientation);
   const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  const int r = g_fileSystem != nullptr ? FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0) : FS_CANNOT_OPEN;
-  if (r == FS_OK) return plat::WriteResult::kWritten;
-  return r == FS_UNCONFIRMED ? plat::WriteResult::kUnconfirmed : plat::WriteResult::kFailed;
+  if (g_fileSystem == nullptr) return plat::WriteResult::kFailed;
+  return FileSystem_WriteResultOf(FileSystem_WriteWholeFile(g_fileSystem, u"orient.dat", bytes, 4, 0));
 }
 
 int32_t GameManager_OrientationWriteFailures() { return g_orientationWriteFailures; }

@@ -359,22 +359,16 @@ class MenuState : public GameState {
     } else if (t == u"*ENDSETTINGS") {
       // The settings picture goes whether the page was left by a key or a tap.
       if (background_ != nullptr) SpriteLayer_Clear(background_);
-      if (world != nullptr) {
-        const plat::WriteResult r = StoryWorld_SaveSettings(world);
-        if (r == plat::WriteResult::kFailed) SaveFiles_ReportWriteFailure("The settings could not be written to settings.ini.");
-        if (r == plat::WriteResult::kUnconfirmed) SaveFiles_ReportUnconfirmed("settings.ini was written");
-      }
+      if (world != nullptr)
+        SaveFiles_ReportWrite(StoryWorld_SaveSettings(world), "The settings could not be written to settings.ini.",
+                              "settings.ini was written");
       GoTo(u"MAIN");
     } else if (t == u"*UPDATE") {
       ApplySettings();
     } else if (t == u"*FLIPSCREEN") {
-      if (game->game_manager != nullptr) {
-        const plat::WriteResult r = GameManager_ToggleOrientation(game->game_manager, game->scene);
-        if (r == plat::WriteResult::kFailed)
-          SaveFiles_ReportWriteFailure("The screen orientation could not be written to orient.dat.");
-        if (r == plat::WriteResult::kUnconfirmed)
-          SaveFiles_ReportUnconfirmed("orient.dat was written");
-      }
+      if (game->game_manager != nullptr)
+        SaveFiles_ReportWrite(GameManager_ToggleOrientation(game->game_manager, game->scene),
+                              "The screen orientation could not be written to orient.dat.", "orient.dat was written");
     } else if (t == u"*PLUSMUSIC" || t == u"*MINUSMUSIC" || t == u"*PLUSSOUND" || t == u"*MINUSSOUND") {
       const bool music = t == u"*PLUSMUSIC" || t == u"*MINUSMUSIC";
       auto* slider = dynamic_cast<UiSlider*>(UiPageSet_FindControl(set_, music ? u"MUSICSLIDER" : u"SOUNDSLIDER"));

@@ -489,15 +489,10 @@ bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
                                  " cannot be read and could not be kept aside, so it is left as it is.");
     return false;
   }
-  const plat::WriteResult r = StoryWorld_SaveGame(w, path);
-  if (r == plat::WriteResult::kFailed) {
-    SaveFiles_ReportWriteFailure(std::string("The ") + what + " could not be written to " + path +
-                                 (kept.empty() ? "; an earlier one there is kept." : "."));
-    return false;
-  }
-  if (r == plat::WriteResult::kUnconfirmed)
-    SaveFiles_ReportUnconfirmed(std::string("The ") + what + " was written to " + path);
-  return true;
+  return SaveFiles_ReportWrite(StoryWorld_SaveGame(w, path),
+                               std::string("The ") + what + " could not be written to " + path +
+                                   (kept.empty() ? "; an earlier one there is kept." : "."),
+                               std::string("The ") + what + " was written to " + path);
 }
 
 }  // namespace
@@ -505,15 +500,10 @@ bool WriteAutosave(StoryWorld* w, const char* path, const char* what) {
 bool StoryWorld_Autosave(StoryWorld* w) {
   if (!WriteAutosave(w, kAutosaveSlotPath, "autosave")) return false;
   std::string text = StoryWorld_AutoIoText(w);
-  const plat::WriteResult r = StoryWriteFile(kAutoIoIniPath, text.data(), text.size());
-  if (r == plat::WriteResult::kFailed) {
-    SaveFiles_ReportWriteFailure(std::string("The autosave slot list ") + kAutoIoIniPath +
-                                 " could not be written; the load menu shows the earlier autosave.");
-    return false;
-  }
-  if (r == plat::WriteResult::kUnconfirmed)
-    SaveFiles_ReportUnconfirmed(std::string("The autosave slot list ") + kAutoIoIniPath + " was written");
-  return true;
+  return SaveFiles_ReportWrite(StoryWriteFile(kAutoIoIniPath, text.data(), text.size()),
+                               std::string("The autosave slot list ") + kAutoIoIniPath +
+                                   " could not be written; the load menu shows the earlier autosave.",
+                               std::string("The autosave slot list ") + kAutoIoIniPath + " was written");
 }
 
 bool StoryWorld_AutosaveAtExit(StoryWorld* w) { return WriteAutosave(w, kAutosaveGamPath, "autosave at exit"); }
@@ -526,6 +516,12 @@ void SaveFiles_ReportWriteFailure(const std::string& text) {
 }
 
 void SaveFiles_ReportUnconfirmed(const std::string& done) { SaveFiles_ReportWriteFailure(UnconfirmedText(done) + "."); }
+
+bool SaveFiles_ReportWrite(plat::WriteResult result, const std::string& failed, const std::string& done) {
+  if (result == plat::WriteResult::kFailed) SaveFiles_ReportWriteFailure(failed);
+  if (result == plat::WriteResult::kUnconfirmed) SaveFiles_ReportUnconfirmed(done);
+  return result != plat::WriteResult::kFailed;
+}
 
 void SaveFiles_NoteWriteFailure() { ++g_writeFailures; }
 int32_t SaveFiles_WriteFailures() { return g_writeFailures; }
@@ -606,17 +602,11 @@ std::string SlotLineOfSave(StoryWorld* w, const SaveGameData& d) {
                 SlotText(SaveSlot_CharacterName(d.hero.Character).c_str()));
 }
 
-// Whether a slot line tells what its save holds: play time, region, the hero's level and
-// difficulty, and the character's name (the slot menu names a character 0 after the
-// autosave's, so that name is not compared).
-bool SlotLineMatches(const IndexValues& line, const IndexValues& save, uint32_t character) {
-  return line.play_time == save.play_time && line.location == save.location && line.level_text == save.level_text &&
-         line.difficulty == save.difficulty && (character == 0 || line.last == save.last);
-}
-
-bool SameValues(const IndexValues& a, const IndexValues& b) {
+// Whether two index lines tell the same: play time, region, the hero's level and difficulty,
+// and (with `compare_last`) the last value, the name or the character.
+bool SameValues(const IndexValues& a, const IndexValues& b, bool compare_last = true) {
   return a.play_time == b.play_time && a.location == b.location && a.level_text == b.level_text &&
-         a.difficulty == b.difficulty && a.last == b.last;
+         a.difficulty == b.difficulty && (!compare_last || a.last == b.last);
 }
 
 // "autoio.ini" is the autosave slot's line: when "save6.dat" holds a whole save that the line
@@ -649,15 +639,11 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
   bool all_written = true;
   StoryMakeDir("savegame");
   w->newGameSnapshot = StoryWorld_SaveGameBytes(w);
-  const plat::WriteResult newgame = StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size());
-  if (newgame == plat::WriteResult::kFailed) {
-    // A new game still starts from the state kept in memory.
-    SaveFiles_ReportWriteFailure(std::string("The new-game file ") + kNewGamePath +
-                                 " could not be written.");
+  // A new game still starts from the state kept in memory when the file fails.
+  if (!SaveFiles_ReportWrite(StoryWriteFile(kNewGamePath, w->newGameSnapshot.data(), w->newGameSnapshot.size()),
+                             std::string("The new-game file ") + kNewGamePath + " could not be written.",
+                             std::string("The new-game file ") + kNewGamePath + " was written"))
     all_written = false;
-  } else if (newgame == plat::WriteResult::kUnconfirmed) {
-    SaveFiles_ReportUnconfirmed(std::string("The new-game file ") + kNewGamePath + " was written");
-  }
 
   std::vector<uint8_t> bytes;
   bool have_index = StoryReadFile(kIoIniPath, bytes);
@@ -683,7 +669,9 @@ bool StoryWorld_InitSaveFolder(StoryWorld* w) {
     SaveGameData d;
     if (!ParseSaveFile(path, d)) continue;
     const std::string line = SlotLineOfSave(w, d);
-    if (used && SlotLineMatches(listed, ValuesOfLine(line), d.hero.Character)) continue;
+    // The slot menu names a character 0 after the autosave's character: that name is not
+    // compared.
+    if (used && SameValues(listed, ValuesOfLine(line), d.hero.Character != 0)) continue;
     lines[i] = line;
     rebuilt = true;
   }

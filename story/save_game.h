@@ -111,6 +111,9 @@ void SaveFiles_ReportWriteFailure(const std::string& text);
 // same way: `done` says what was written ("The autosave was written to savegame\\save6.dat"),
 // the report adds that the system could not confirm it is on disk.
 void SaveFiles_ReportUnconfirmed(const std::string& done);
+// Reports a write by its result: `failed` when it failed, `done` (as above) when it was not
+// confirmed on disk, nothing when it was written. False when it failed.
+bool SaveFiles_ReportWrite(plat::WriteResult result, const std::string& failed, const std::string& done);
 void SaveFiles_NoteWriteFailure();
 int32_t SaveFiles_WriteFailures();
 // Whether a file name in "savegame" (no folder) is one the game writes there: the atomic

@@ -20,9 +20,8 @@ bool DefaultRead(const std::string& path, std::vector<uint8_t>& out) {
 // Source 0 is the program folder; its whole-file save is the atomic write.
 plat::WriteResult DefaultWrite(const std::string& path, const void* data, size_t size) {
   if (!g_fileSystem || size > 0xFFFFFFFFu) return plat::WriteResult::kFailed;
-  const int r = FileSystem_WriteWholeFile(g_fileSystem, NarrowToWide(path), data, static_cast<uint32_t>(size), 0);
-  if (r == FS_OK) return plat::WriteResult::kWritten;
-  return r == FS_UNCONFIRMED ? plat::WriteResult::kUnconfirmed : plat::WriteResult::kFailed;
+  return FileSystem_WriteResultOf(
+      FileSystem_WriteWholeFile(g_fileSystem, NarrowToWide(path), data, static_cast<uint32_t>(size), 0));
 }
 
 bool DefaultMakeDir(const std::string& path) { return plat::CreateDirectory(NarrowToWide(path)); }

@@ -162,18 +162,13 @@ void UiPage_SetImage(UiPage* page, const char16_t* name) {
 
 void UiPage_Enter(UiPage* page) {
   if (page->image_name && !page->background) {
-    std::optional<FatalFileOrigin> origin;
-    if (!page->origin.empty()) origin.emplace(page->origin, page->origin_line);
+    const FatalFileOrigin origin(page->origin, page->origin_line);
     page->background = UiGfx_LoadBackground(*page->image_name);
   }
   for (UiControl* c : page->controls) c->focused = 0;
   for (UiControl* c : page->controls) {
-    if (c->origin.empty()) {
-      c->OnEnter();
-    } else {
-      const FatalFileOrigin origin(c->origin, c->origin_line);
-      c->OnEnter();
-    }
+    const FatalFileOrigin origin(c->origin, c->origin_line);
+    c->OnEnter();
   }
   page->focus = -1;
 }
@@ -501,8 +496,7 @@ void UiPageSet_ParseDef(UiPageSet* set, std::string_view text) {
     // on its PAGE line, or nowhere when it is the default).
     const int32_t font_line = FindAttr(attrs, u"FONT") ? number : page_font_line;
     auto font = [&]() {
-      std::optional<FatalFileOrigin> origin;
-      if (!set->source.empty() && font_line > 0) origin.emplace(set->source, font_line);
+      const FatalFileOrigin origin(font_line > 0 ? set->source : std::u16string(), font_line);
       return UiPageSet_GetFont(set, font_name);
     };
     auto var = [&]() { return UiPageSet_VarRef(set, var_name.c_str()); };
